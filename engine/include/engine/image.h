@@ -1,8 +1,10 @@
 // Pixel buffers in memory and PNG files on disk.
 //
-// An `Image` is a move-only block of premultiplied RGBA8 pixels, row 0 at the top. Pictures read
-// from PNG are premultiplied on load; `saveToFile` un-premultiplies when it writes. Loading never
-// throws or asserts on bad files: a missing or corrupt file gives an empty optional and one log line.
+// An `Image` is a move-only block of premultiplied RGBA8 pixels, row 0 at the top. In memory a
+// pixel is 4 bytes r, g, b, a; read as one `uint32_t` (little endian) that is
+// r | g << 8 | b << 16 | a << 24, which is how the renderer works on it. Pictures read from PNG are
+// premultiplied on load; `saveToFile` un-premultiplies when it writes. Loading never throws or
+// asserts on bad files: a missing or corrupt file gives an empty optional and one log line.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +17,15 @@ namespace engine {
 
 class Image {
 public:
+    // The largest side accepted from a file or a constructor (larger requests give an empty image).
+    static constexpr int kMaxSide = 16384;
+
     Image() = default;
-    // A transparent black image of the given pixel size.
+    // A transparent black image of the given pixel size; a negative or too large size gives an
+    // empty image.
     Image(int width, int height);
-    Image(Image&&) noexcept = default;
-    Image& operator=(Image&&) noexcept = default;
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -31,29 +37,35 @@ public:
     bool empty() const { return m_width == 0 || m_height == 0; }
 
     // Pixel (x, y) from the top left: 4 bytes r, g, b, a, premultiplied.
-    uint8_t* pixel(int x, int y) { return m_pixels.data() + (size_t(y) * m_width + x) * 4; }
-    const uint8_t* pixel(int x, int y) const { return m_pixels.data() + (size_t(y) * m_width + x) * 4; }
-    uint8_t* data() { return m_pixels.data(); }
-    const uint8_t* data() const { return m_pixels.data(); }
-    size_t byteSize() const { return m_pixels.size(); }
+    uint8_t* pixel(int x, int y) { return data() + (size_t(y) * m_width + x) * 4; }
+    const uint8_t* pixel(int x, int y) const { return data() + (size_t(y) * m_width + x) * 4; }
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(m_pixels.data()); }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_pixels.data()); }
+    size_t byteSize() const { return m_pixels.size() * 4; }
+    // Row y as packed pixels (see the top of this file).
+    uint32_t* row(int y) { return m_pixels.data() + size_t(y) * m_width; }
+    const uint32_t* row(int y) const { return m_pixels.data() + size_t(y) * m_width; }
 
     // Fills every pixel with one premultiplied colour.
     void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // A copy with the rows in the opposite order.
+    Image flippedVertically() const;
 
     // Reads a PNG of any colour type and bit depth.
     static std::optional<Image> loadPng(const std::string& path);
     static std::optional<Image> loadPngFromMemory(std::span<const uint8_t> bytes);
 
-    // Writes a PNG with alpha (RGBA) or without (RGB, colours un-premultiplied over nothing).
-    // The file is written to a temporary name and renamed into place. Returns false and logs on
-    // failure. A path inside the writable folder is reported as a `file` trace event.
+    // Writes a PNG with alpha (RGBA, colours un-premultiplied) or without (RGB: the picture as it
+    // shows over black, which is its premultiplied colour). The file is written to a temporary name
+    // and renamed into place. Returns false and logs on failure. A path inside the writable folder
+    // is reported as a `file` trace event.
     bool saveToFile(const std::string& path, bool withAlpha = true) const;
-    // Encodes to PNG bytes in memory.
+    // Encodes to PNG bytes in memory (empty on failure).
     std::vector<uint8_t> encodePng(bool withAlpha = true) const;
 
 private:
     int m_width = 0, m_height = 0;
-    std::vector<uint8_t> m_pixels;
+    std::vector<uint32_t> m_pixels;
 };
 
 }  // namespace engine

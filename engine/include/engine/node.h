@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ constexpr unsigned kRepeatForever = UINT_MAX;
 class Node : public Ref {
 public:
     static Ptr<Node> create();
+    // Second-stage set-up run by `create` (and by `makeNode`); subclasses build themselves here and
+    // return false on failure.
+    virtual bool init() { return true; }
 
     // Hierarchy. A child is owned by its parent; adding it to another parent first removes it.
     void addChild(Ptr<Node> child);
@@ -52,6 +56,7 @@ public:
     void removeFromParentAndCleanup(bool cleanup);
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
+    // Children in the order they were added (drawing order: `childrenInDrawingOrder`).
     const std::vector<Ptr<Node>>& getChildren() const { return m_children; }
     size_t getChildrenCount() const { return m_children.size(); }
     Node* getParent() const { return m_parent; }
@@ -67,7 +72,10 @@ public:
     void setAnchorPoint(Vec2 anchor);
     const Vec2& getAnchorPoint() const { return m_anchor; }
     // The anchor in content units.
-    Vec2 getAnchorPointInPoints() const { return {m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height}; }
+    Vec2 getAnchorPointInPoints() const
+    {
+        return {m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height};
+    }
     virtual void setContentSize(Size size);
     const Size& getContentSize() const { return m_contentSize; }
     void setScale(float scale) { setScale(scale, scale); }
@@ -94,8 +102,14 @@ public:
     Vec2 convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
     Vec2 convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
     // The same, measured from the anchor point.
-    Vec2 convertToNodeSpaceAR(Vec2 world) const { return convertToNodeSpace(world) - getAnchorPointInPoints(); }
-    Vec2 convertToWorldSpaceAR(Vec2 local) const { return convertToWorldSpace(local + getAnchorPointInPoints()); }
+    Vec2 convertToNodeSpaceAR(Vec2 world) const
+    {
+        return convertToNodeSpace(world) - getAnchorPointInPoints();
+    }
+    Vec2 convertToWorldSpaceAR(Vec2 local) const
+    {
+        return convertToWorldSpace(local + getAnchorPointInPoints());
+    }
     // The axis-aligned box of (0, 0, content size) in the parent's space. Invisible nodes have one.
     Rect boundingBox() const;
     Rect getBoundingBox() const { return boundingBox(); }
@@ -134,21 +148,19 @@ public:
                   float delay = 0)
     {
         T* self = static_cast<T*>(this);
-        scheduleKeyed(keyOf(callback), [self, callback](float dt) { (self->*callback)(dt); }, interval,
-                      repeat, delay);
+        scheduleKeyed(
+            keyOf(callback), [self, callback](float dt) { (self->*callback)(dt); }, interval,
+            repeat, delay);
     }
-    template <class T>
-    void scheduleOnce(void (T::*callback)(float), float delay)
+    template <class T> void scheduleOnce(void (T::*callback)(float), float delay)
     {
         schedule(callback, 0, 0, delay);
     }
-    template <class T>
-    void unschedule(void (T::*callback)(float))
+    template <class T> void unschedule(void (T::*callback)(float))
     {
         unscheduleKeyed(keyOf(callback));
     }
-    template <class T>
-    bool isScheduled(void (T::*callback)(float)) const
+    template <class T> bool isScheduled(void (T::*callback)(float)) const
     {
         return isScheduledKeyed(keyOf(callback));
     }
@@ -166,17 +178,29 @@ public:
 
     // Running: a node runs while it is part of the running scene or of the scene entering.
     bool isRunning() const { return m_running; }
+    // Called when the node starts / stops running; overrides must call the base class, which
+    // resumes / pauses the node's actions and timers and passes the call on to the children.
     virtual void onEnter();
     virtual void onExit();
     // Stops the actions and timers of this node and its subtree.
     void cleanup();
 
+    // Calls `visitor` for this node and its subtree in drawing order (negative z children, the
+    // node, the rest); the runner finds and lists nodes this way. The tree must not change
+    // meanwhile.
+    void forEachInDrawingOrder(const std::function<void(const Node&)>& visitor) const;
+    // Children sorted by z, ties in the order they were added.
+    const std::vector<Node*>& childrenInDrawingOrder() const;
+
     // Drawing. `visit` draws the subtree, children of negative z first, then the node, then the
     // rest, ordered by z and then by the order they were added.
     virtual void visit(Renderer& renderer, const AffineTransform& parentToTarget);
     // Draws this subtree into the render texture between its begin() and end(), with this node's
-    // own transform relative to its parent only.
+    // own transform relative to its parent only. Outside begin/end it draws nothing.
     void visit();
+    // Where a bare `visit()` draws: render textures install their canvas renderer and the transform
+    // from their drawing space to canvas pixels in `begin()` and remove it (nullptr) in `end()`.
+    static void setOffscreenTarget(Renderer* renderer, const AffineTransform& spaceToTarget);
     // Draws the node itself; the transform maps the node's content space to target pixels.
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToTarget);
 
@@ -185,27 +209,28 @@ public:
     // The class name shown in traces and dumps ("Sprite", "Main_Screen" ...).
     std::string className() const;
 
-    // Actions and timers live in the director's lists while the node is alive.
+    // The node's own lists; the director's action manager and scheduler step them while it runs.
     struct ActionEntry {
         Ptr<Action> action;
         uint64_t runFrame = 0;
+        uint64_t steppedFrame =
+            0; // a node that leaves and rejoins the list in one frame steps once
         bool started = false;
     };
     struct TimerEntry {
         TimerKey key;
-        std::function<void(float)> callback;
+        // Shared so that a firing callback survives its entry being cancelled or moved meanwhile.
+        std::shared_ptr<std::function<void(float)>> callback;
         float interval = 0, delay = 0, elapsed = 0;
         unsigned repeat = 0, fired = 0;
         uint64_t scheduleFrame = 0;
+        uint64_t countedFrame = 0; // the last frame that added to `elapsed`
         bool cancelled = false;
     };
 
 protected:
     Node();
     ~Node() override;
-
-    // Children sorted for drawing (stable by z, then arrival).
-    void sortChildren();
 
     Vec2 m_position;
     Vec2 m_anchor;
@@ -223,9 +248,9 @@ private:
     friend class Director;
     friend class ActionManager;
     friend class Scheduler;
+    friend class TransitionScene;
 
-    template <class F>
-    TimerKey keyOf(F callback) const
+    template <class F> TimerKey keyOf(F callback) const
     {
         static_assert(sizeof(F) <= sizeof(TimerKey::function));
         TimerKey key;
@@ -238,21 +263,35 @@ private:
     void unscheduleKeyed(const TimerKey& key);
     bool isScheduledKeyed(const TimerKey& key) const;
     void detachChild(size_t index, bool cleanup);
+    void markDrawOrderDirty() { m_drawOrderDirty = true; }
+    void compactTimers();
+    bool hasLiveTimers() const;
 
     Node* m_parent = nullptr;
     std::vector<Ptr<Node>> m_children;
-    uint64_t m_arrival = 0;       // order of addition among siblings
-    uint64_t m_nextArrival = 0;   // next arrival number handed to a child
-    bool m_childrenDirty = false;
+    // Drawing order cache, rebuilt when a child is added or removed or changes z.
+    mutable std::vector<Node*> m_drawOrder;
+    mutable bool m_drawOrderDirty = false;
     bool m_running = false;
 
     std::vector<ActionEntry> m_actions;
     std::vector<TimerEntry> m_timers;
     bool m_updateScheduled = false;
+    bool m_timersCancelled = false; // some timer entries are marked cancelled, to be compacted
+    int m_actionsBusy = 0;          // > 0 while the action manager steps this node's actions
     // Slots in the director's lists of nodes with actions, timers or updates (-1: not listed).
     int m_actionSlot = -1;
     int m_timerSlot = -1;
     int m_updateSlot = -1;
 };
 
-}  // namespace engine
+// Makes a node of a game class and runs its `init`; nullptr when `init` fails.
+template <class T, class... Args> Ptr<T> makeNode(Args&&... args)
+{
+    Ptr<T> node(new T(std::forward<Args>(args)...));
+    if (!node->init())
+        return nullptr;
+    return node;
+}
+
+} // namespace engine

@@ -3,6 +3,17 @@
 // The scene graph hands the renderer one quad at a time with a transform from the quad's source
 // space to target pixels (x right, y down, pixel centres at +0.5). The same renderer draws the
 // frame and render textures, so a saved picture is exactly what the screen would show.
+//
+// Rasterisation follows the GPU rules the game was written for: a target pixel is drawn when its
+// centre lies inside the transformed quad (edges are half-open, so quads that share an edge never
+// draw a pixel twice), its colour is the bilinear sample of the source at that centre (clamped to
+// the source rectangle) multiplied by the modulate colour, and it is combined with the target by
+// the blend function and the colour-write mask. All colour is premultiplied RGBA8.
+//
+// Cost: untransformed copies at whole-pixel offsets read the source row directly; other quads
+// pay one bilinear sample per covered pixel. Draws whose source factor is zero and whose
+// destination factor does not read the source (brush dabs that only clear alpha) never sample
+// the texture at all.
 #pragma once
 
 #include "engine/geometry.h"
@@ -10,6 +21,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -27,13 +40,18 @@ enum class BlendFactor : uint32_t {
     OneMinusDstColor = 0x0307,
 };
 
-// result = src x srcFactor + dst x dstFactor, on premultiplied colour, per channel.
+// result = src x srcFactor + dst x dstFactor, on premultiplied colour, per channel, clamped to 1.
 struct BlendFunc {
     BlendFactor src = BlendFactor::One;
     BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
     constexpr bool operator==(const BlendFunc&) const = default;
 
     static constexpr BlendFunc premultipliedAlpha() { return {}; }
+    // Alpha blending of colours that are not premultiplied.
+    static constexpr BlendFunc alphaNonPremultiplied()
+    {
+        return {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha};
+    }
     static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
     // Erases: keeps the target where the source is transparent.
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
@@ -45,6 +63,8 @@ struct BlendFunc {
 struct ColorMask {
     bool r = true, g = true, b = true, a = true;
     constexpr bool operator==(const ColorMask&) const = default;
+    static constexpr ColorMask all() { return {}; }
+    static constexpr ColorMask alphaOnly() { return {false, false, false, true}; }
 };
 
 class Renderer {
@@ -56,21 +76,32 @@ public:
     // Draws the pixels `source` of `image` (a rectangle in image pixels, from the top left). The
     // transform maps image pixel coordinates (x right, y down) to target pixels. `modulate` is a
     // premultiplied colour the texel is multiplied with (tint and opacity). Bilinear sampling.
+    // Drawing the target into itself draws nothing.
     void drawImage(const Image& image, const Rect& source, const AffineTransform& imageToTarget,
                    Color4B modulate, BlendFunc blend);
     // Fills the unit square (0..1, 0..1) mapped by the transform with a premultiplied colour.
     void fillQuad(const AffineTransform& unitToTarget, Color4B color, BlendFunc blend);
+    // Sets every pixel of the target to the colour as given (no blending, no mask, no clip).
+    void clear(Color4B color);
 
     void setColorMask(ColorMask mask) { m_mask = mask; }
     ColorMask colorMask() const { return m_mask; }
 
-    // Restricts later draws to a circle (target pixels); nullopt draws everywhere.
+    // Restricts later draws to a circle (target pixels): a pixel is drawn when its centre lies
+    // inside. nullopt draws everywhere.
     void setCircleClip(std::optional<std::pair<Vec2, float>> circle) { m_circle = circle; }
+    const std::optional<std::pair<Vec2, float>>& circleClip() const { return m_circle; }
 
 private:
+    struct Quad;
+    void rasterize(const Quad& quad);
+
     Image& m_target;
     ColorMask m_mask;
     std::optional<std::pair<Vec2, float>> m_circle;
+    // Scratch rows reused between draws: sampled source colours and the masked-write copy.
+    std::vector<uint32_t> m_span, m_masked;
+    std::vector<uint8_t> m_alphaSpan;
 };
 
 }  // namespace engine

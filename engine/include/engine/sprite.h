@@ -67,4 +67,4 @@ private:
     Ptr<Texture> m_texture;
 };
 
-}  // namespace engine
+} // namespace engine

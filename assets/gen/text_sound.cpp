@@ -1,0 +1,108 @@
+// The story's text table in four languages, and the commands that speak voice lines and make
+// effect tones and music loops.
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "writers.h"
+
+namespace assetgen {
+
+namespace {
+
+// Column 0 English (also the key), then French, Spanish, German.
+const std::vector<std::vector<std::string>> kStory = {
+    {"Long long ago, there was a beautiful little girl named Emma. One evening, she was playing in the forest near her house. Just then, a white rabbit passed by her and whispered, Oh my God! I am running short of time!",
+     "Il y a très, très longtemps, vivait une belle petite fille nommée Emma. Un soir, elle jouait dans la forêt près de sa maison. Soudain, un lapin blanc passa près d'elle et murmura : Oh mon Dieu ! Je vais être en retard !",
+     "Hace mucho, mucho tiempo, había una niña preciosa llamada Emma. Una tarde, estaba jugando en el bosque cerca de su casa. En ese momento, un conejo blanco pasó a su lado y susurró: ¡Dios mío! ¡Se me acaba el tiempo!",
+     "Vor langer, langer Zeit lebte ein wunderschönes kleines Mädchen namens Emma. Eines Abends spielte sie im Wald bei ihrem Haus. Da lief ein weißes Kaninchen an ihr vorbei und flüsterte: Oh je! Mir läuft die Zeit davon!"},
+    {"Emma had never seen such cute white rabbit. So she hurriedly ran after the rabbit until he stopped near a tree hole. But suddenly, the rabbit vanished.",
+     "Emma n'avait jamais vu un lapin blanc aussi mignon. Alors elle courut vite derrière lui, jusqu'à ce qu'il s'arrête près d'un trou au pied d'un arbre. Mais soudain, le lapin disparut.",
+     "Emma nunca había visto un conejo blanco tan bonito. Así que corrió deprisa tras él hasta que se detuvo junto a un agujero en un árbol. Pero, de repente, el conejo desapareció.",
+     "Emma hatte noch nie ein so süßes weißes Kaninchen gesehen. Also rannte sie ihm schnell nach, bis es an einem Loch unter einem Baum stehen blieb. Doch plötzlich war das Kaninchen verschwunden."},
+    {"Oh! I think there is some magic here. Let me look deep inside. As Emma tried to look inside the hole. She fell into the deep hole. It seemed there was some magical power that pulled her.",
+     "Oh ! Je crois qu'il y a de la magie ici. Je vais regarder tout au fond. Emma se pencha pour regarder dans le trou et tomba tout au fond. On aurait dit qu'un pouvoir magique l'attirait.",
+     "¡Oh! Creo que aquí hay algo de magia. Voy a mirar bien adentro. Cuando Emma se asomó al agujero, se cayó dentro. Parecía que un poder mágico tiraba de ella.",
+     "Oh! Ich glaube, hier ist Zauberei im Spiel. Ich schaue mal ganz tief hinein. Als Emma in das Loch schaute, fiel sie hinein. Es war, als ob eine magische Kraft sie hinunterzog."},
+    {"Really! There were loads of surprises. When Emma floated down gradually, she saw eggs, jar, playing cards, lid.",
+     "Vraiment ! Il y avait plein de surprises. En descendant tout doucement, Emma vit des œufs, un bocal, des cartes à jouer, un couvercle.",
+     "¡De verdad! Había montones de sorpresas. Mientras Emma bajaba flotando poco a poco, vio huevos, un tarro, naipes y una tapa.",
+     "Wirklich! Es gab jede Menge Überraschungen. Als Emma langsam hinunterschwebte, sah sie Eier, ein Glas, Spielkarten und einen Deckel."},
+    {"The hole was too deep, there were also dice, candle, kiwi and jug.",
+     "Le trou était très profond ; il y avait aussi des dés, une bougie, un kiwi et une cruche.",
+     "El agujero era muy profundo; también había dados, una vela, un kiwi y una jarra.",
+     "Das Loch war sehr tief, es gab auch Würfel, eine Kerze, eine Kiwi und einen Krug."},
+    {"Atlast Emma reached the ground. She was astonished to see five different houses flashing in the mirror. In curiosity, she touched the mirror and then her magical journey began.",
+     "Enfin, Emma arriva en bas. Elle fut stupéfaite de voir cinq maisons différentes briller dans le miroir. Curieuse, elle toucha le miroir, et son voyage magique commença.",
+     "Por fin, Emma llegó al suelo. Se quedó asombrada al ver cinco casas distintas brillando en el espejo. Llena de curiosidad, tocó el espejo y entonces comenzó su viaje mágico.",
+     "Endlich kam Emma unten an. Staunend sah sie fünf verschiedene Häuser im Spiegel aufleuchten. Neugierig berührte sie den Spiegel, und ihre zauberhafte Reise begann."},
+};
+
+const char* const kStoryVoices[] = {"Story_1.mp3", "Story_2.mp3", "Story_3.mp3", "Story_4_1.mp3", "Story_4_2.mp3", "Story_4_3.mp3"};
+
+std::string quoteShell(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+bool writeTextTable(const std::string& path, std::string& error)
+{
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& row : kStory) {
+        out << "\t<key>" << xmlEscape(row[0]) << "</key>\n\t<array>\n";
+        for (const std::string& text : row) out << "\t\t<string>" << xmlEscape(text) << "</string>\n";
+        out << "\t</array>\n";
+    }
+    out << "</dict>\n</plist>\n";
+    std::ofstream file(path, std::ios::binary);
+    file << out.str();
+    if (!file) {
+        error = path + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+std::string spokenText(const Resource& res)
+{
+    for (size_t k = 0; k < 6; ++k)
+        if (res.name == kStoryVoices[k]) return kStory[k][0];
+    std::string say = res.entry->param("say", "");
+    if (!say.empty()) return say;
+    std::string base = res.name.substr(0, res.name.rfind('.'));
+    std::string out;
+    bool start = true;
+    for (char c : base) {
+        unsigned char u = static_cast<unsigned char>(c);
+        out += start ? char(std::toupper(u)) : char(std::tolower(u));
+        if (!std::isspace(u)) start = false;
+    }
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+    // "I" stays a capital inside a sentence.
+    for (size_t p = out.find(" i "); p != std::string::npos; p = out.find(" i ", p + 1)) out[p + 1] = 'I';
+    return out;
+}
+
+std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir)
+{
+    std::string wav = quoteShell(tmpDir + "/" + res.name + ".wav");
+    std::string mp3 = quoteShell(outPath);
+    std::string encode = " && lame --quiet -b 64 " + wav + " " + mp3 + " && rm -f " + wav;
+    if (res.kind == Kind::Voice) {
+        std::string voice = res.entry->param("voice", "en-us+f3");
+        return "espeak-ng -v " + voice + " -s " + res.entry->param("speed", "150") + " -p 62 -w " + wav + " " +
+               quoteShell(spokenText(res)) + encode;
+    }
+    std::string synth = res.entry->param("synth", "");
+    if (synth.empty()) return "";
+    return "sox -q -n -r 22050 -c 1 " + wav + " " + synth + encode;
+}
+
+}  // namespace assetgen

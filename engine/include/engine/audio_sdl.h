@@ -1,0 +1,24 @@
+// The SDL_mixer audio backend: the desktop shell's sound (link `engine_audio_sdl`).
+//
+// Opens the audio device when created (SDL's audio subsystem and the mixer; wav, mp3 and ogg).
+// Effects play on mixer channels, one per sound, more channels being allocated when all are busy
+// (up to `kMaxChannels`; beyond that a sound plays as silence). The backend remembers which id
+// each channel was last given, so an id whose sound ended and whose channel now plays a newer
+// sound no longer reaches that channel: a stale id never stops or reports someone else's sound.
+// Volumes are set on every channel at once, so they reach playing sounds.
+//
+// Without an audio device (the subsystem or the mixer cannot open) it logs one line and plays
+// everything as silence, with the same answers as for a missing file: the game runs on, mute.
+// Main thread only; no mixer callbacks are used.
+#pragma once
+
+#include "engine/audio.h"
+
+#include <memory>
+
+namespace engine {
+
+// A new SDL_mixer backend; only one should exist at a time (the device is shared).
+std::unique_ptr<AudioBackend> createSdlAudioBackend();
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// The director: runs the scenes, the frame loop, input delivery and drawing.
+//
+// One director belongs to each engine context; `Director::getInstance()` is the current one (the
+// context installs it). It shows one running scene at a time and advances the game in frames.
+// Each frame, in this order: queued input is delivered, actions advance, `update` callbacks run,
+// timers fire, a requested scene change takes effect, and the running scene is drawn when a render
+// target is attached. The headless runner calls `runFrame()` with the fixed step of 1/60 s; the
+// desktop shell calls `runFrameAt` with the wall clock.
+//
+// Coordinates: the design frame is 768 x 1024 units, origin bottom left, y up. The host's surface
+// (any pixel size, origin top left, y down) is mapped onto it by exact fit, x and y stretched
+// independently; `convertToGL` turns surface pixels into design units.
+//
+// Scene changes: `runWithScene` shows the first scene at once. `replaceScene` is a request that
+// takes effect at the end of the current frame (or at the start of the next frame when made
+// between frames);
+// of two requests in one frame the later wins. A `TransitionScene` passed to it starts the
+// transition (see transition.h); touch and back-key delivery stop until it ends.
+#pragma once
+
+#include "engine/geometry.h"
+#include "engine/menu.h"
+#include "engine/ref.h"
+#include "engine/scene.h"
+#include "engine/touch.h"
+#include "engine/transition.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+class ActionManager;
+class Image;
+class Layer;
+class Renderer;
+class Scheduler;
+
+constexpr float kDesignWidth = 768;
+constexpr float kDesignHeight = 1024;
+// The headless runner's frame step.
+constexpr float kFixedFrameStep = 1.0f / 60.0f;
+
+class Director {
+public:
+    Director();
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    // The current director (installed by the engine context), or nullptr.
+    static Director* getInstance();
+    static void setCurrent(Director* director);
+
+    // Scenes.
+    void runWithScene(Ptr<Scene> scene);
+    void replaceScene(Ptr<Scene> scene);
+    // The running scene: during a transition, the transition itself.
+    Scene* getRunningScene() const;
+    // The scene the player is looking at: the incoming scene during a transition, else the running
+    // scene. The runner searches nodes and names scenes by this one.
+    Scene* getActiveScene() const;
+    bool isInTransition() const;
+    // Called when a scene starts running (transition 0) or starts entering by a transition of the
+    // given seconds; the runner writes its `scene` trace event from here.
+    void setSceneObserver(std::function<void(Scene& scene, float transitionSeconds)> observer);
+    // Stops and releases every scene (the context's tear-down).
+    void end();
+
+    // Frames.
+    void runFrame(float dt = kFixedFrameStep);
+    // Real-time mode: runs one frame with the seconds since the previous call (1/60 s for the
+    // first call), clamped to at most 0.25 s so a stall does not leap the game forward.
+    void runFrameAt(double nowSeconds);
+    // Frames run so far; during a frame, the number of that frame (the first frame is 1).
+    uint64_t getFrameCount() const { return m_frame; }
+    // Virtual seconds: the sum of the steps of the frames run so far.
+    double getTotalTime() const { return m_totalTime; }
+    float getDeltaTime() const { return m_deltaTime; }
+    // Stops (restarts) every action and timer; frames still run and draw.
+    void pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
+
+    // Surface and coordinates.
+    void setSurfaceSize(int width, int height);
+    Size getSurfaceSize() const { return m_surface; }
+    // The design frame's size, 768 x 1024.
+    Size getWinSize() const { return {kDesignWidth, kDesignHeight}; }
+    Size getVisibleSize() const { return getWinSize(); }
+    Vec2 getVisibleOrigin() const { return {}; }
+    // Surface pixels (top left, y down) to design units (bottom left, y up), and back.
+    Vec2 convertToGL(Vec2 surfacePixels) const;
+    Vec2 convertToUI(Vec2 design) const;
+    // Design units to the pixels of a target of the given size: [W/768, 0, 0, -H/1024, 0, H].
+    static AffineTransform designToPixels(int width, int height);
+
+    // Drawing. With a target attached, every frame ends by drawing the running scene into it.
+    void setRenderTarget(Image* target) { m_renderTarget = target; }
+    Image* getRenderTarget() const { return m_renderTarget; }
+    // Clears `target` to opaque black and draws the running scene (both scenes of a transition).
+    void drawScene(Image& target);
+
+    // Input, queued and delivered at the start of the next frame. Locations in surface pixels.
+    void touchBegan(int id, Vec2 surfacePixels);
+    void touchMoved(int id, Vec2 surfacePixels);
+    void touchEnded(int id, Vec2 surfacePixels);
+    // A cancelled touch is delivered as an end at its last location.
+    void touchCancelled(int id);
+    void backKeyPressed();
+
+    // The graphics context was re-created: listeners hear "came to foreground" (caches reset
+    // themselves); the game's state and the scene tree are untouched.
+    int addForegroundListener(std::function<void()> listener);
+    void removeForegroundListener(int id);
+    void rendererReinitialised();
+
+    ActionManager& getActionManager() { return *m_actions; }
+    Scheduler& getScheduler() { return *m_scheduler; }
+
+private:
+    enum class InputKind { Began, Moved, Ended, Back };
+    struct InputEvent {
+        InputKind kind;
+        int id = 0;
+        Vec2 location;
+        bool cancelled = false;
+    };
+    // A touch a menu took at its start: the touch's later events go to the menu only.
+    struct Claim {
+        Ptr<Menu> menu;
+        Ptr<MenuItem> item;
+    };
+
+    void deliverInput();
+    void deliverTouch(const InputEvent& event);
+    void deliverBackKey();
+    bool inputBlocked() const;
+    // Forgets every touch a menu holds; pressed items show their normal picture again.
+    void dropClaims();
+    void applyPendingScene();
+    void startScene(Ptr<Scene> scene);
+    void finishTransition();
+    void stopScene(Scene* scene);
+    void notifyScene(Scene& scene, float transitionSeconds);
+
+    std::unique_ptr<ActionManager> m_actions;
+    std::unique_ptr<Scheduler> m_scheduler;
+    Ptr<Scene> m_running;
+    Ptr<TransitionScene> m_transition; // while one runs (then also m_running)
+    std::optional<Ptr<Scene>> m_pending;
+    std::function<void(Scene&, float)> m_sceneObserver;
+
+    uint64_t m_frame = 0;
+    double m_totalTime = 0;
+    float m_deltaTime = 0;
+    std::optional<double> m_lastClock;
+    bool m_paused = false;
+    bool m_inFrame = false;
+
+    Size m_surface{kDesignWidth, kDesignHeight};
+    Image* m_renderTarget = nullptr;
+
+    std::vector<InputEvent> m_input;
+    std::map<int, Ptr<Touch>> m_touches;
+    std::map<int, Claim> m_claims;
+
+    std::map<int, std::function<void()>> m_foregroundListeners;
+    int m_nextListenerId = 1;
+};
+
+} // namespace engine

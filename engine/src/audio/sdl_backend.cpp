@@ -1,0 +1,229 @@
+#include "sdl_backend.h"
+
+#include "engine/log.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+std::unique_ptr<AudioBackend> createSdlAudioBackend()
+{
+    return std::make_unique<detail::SdlAudioBackend>();
+}
+
+namespace detail {
+
+namespace {
+
+int mixerVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+SdlAudioBackend::SdlAudioBackend()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("no audio device (%s); the game plays without sound", SDL_GetError());
+        return;
+    }
+    m_audioSubsystem = true;
+    const int formats = Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("cannot open the audio device (%s); the game plays without sound", Mix_GetError());
+        Mix_Quit();
+        return;
+    }
+    if ((formats & (MIX_INIT_MP3 | MIX_INIT_OGG)) != (MIX_INIT_MP3 | MIX_INIT_OGG))
+        log("the mixer reads no%s%s files; those play as silence",
+            formats & MIX_INIT_MP3 ? "" : " mp3", formats & MIX_INIT_OGG ? "" : " ogg");
+    m_device = true;
+    m_owners.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+}
+
+SdlAudioBackend::~SdlAudioBackend()
+{
+    if (m_device) {
+        Mix_HaltChannel(-1);
+        freeMusic();
+        for (auto& entry : m_chunks)
+            if (entry.second) Mix_FreeChunk(entry.second);
+        m_chunks.clear();
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (m_audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The last user of SDL also frees its per-thread state (error texts); a shell that still
+    // runs its window keeps SDL as it is.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void SdlAudioBackend::freeMusic()
+{
+    if (!m_music) return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(m_music);
+    m_music = nullptr;
+}
+
+void SdlAudioBackend::playMusic(const std::string& path, bool loop)
+{
+    freeMusic();
+    m_silentMusicLoop = false;
+    m_musicPaused = false;
+    if (m_device && !path.empty()) {
+        m_music = Mix_LoadMUS(path.c_str());
+        if (!m_music) log("cannot play the music %s: %s", path.c_str(), Mix_GetError());
+    }
+    if (!m_music) {
+        m_silentMusicLoop = loop;
+        return;
+    }
+    if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0) {
+        log("cannot play the music %s: %s", path.c_str(), Mix_GetError());
+        freeMusic();
+        m_silentMusicLoop = loop;
+    }
+}
+
+void SdlAudioBackend::stopMusic()
+{
+    freeMusic();
+    m_silentMusicLoop = false;
+    m_musicPaused = false;
+}
+
+void SdlAudioBackend::pauseMusic()
+{
+    m_musicPaused = true;
+    if (m_music) Mix_PauseMusic();
+}
+
+void SdlAudioBackend::resumeMusic()
+{
+    m_musicPaused = false;
+    if (m_music) Mix_ResumeMusic();
+}
+
+bool SdlAudioBackend::isMusicPlaying()
+{
+    if (m_silentMusicLoop) return true;
+    return m_music && Mix_PlayingMusic() != 0;
+}
+
+void SdlAudioBackend::setMusicVolume(float volume)
+{
+    if (m_device) Mix_VolumeMusic(mixerVolume(volume));
+}
+
+Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path)
+{
+    if (!m_device || path.empty()) return nullptr;
+    const auto known = m_chunks.find(path);
+    if (known != m_chunks.end()) return known->second;
+    // The file is opened and closed here: the mixer does not close it on every failure path.
+    Mix_Chunk* chunk = nullptr;
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        chunk = Mix_LoadWAV_RW(file, 0);
+        SDL_RWclose(file);
+    }
+    if (!chunk) log("cannot read the sound %s (%s); it plays as silence", path.c_str(), Mix_GetError());
+    m_chunks[path] = chunk;
+    return chunk;
+}
+
+void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop)
+{
+    Mix_Chunk* chunk = chunkFor(path);
+    int channel = -1;
+    if (chunk) {
+        channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        // Every channel busy: allocate more (new channels need the effects volume too).
+        if (channel < 0 && static_cast<int>(m_owners.size()) < kMaxChannels) {
+            const int grown = Mix_AllocateChannels(
+                std::min(kMaxChannels, static_cast<int>(m_owners.size()) * 2));
+            m_owners.resize(static_cast<size_t>(grown), 0);
+            Mix_Volume(-1, m_effectsVolume);
+            channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        }
+        if (channel < 0 && !m_channelsFullLogged) {
+            log("all %zu sound channels busy; a sound plays as silence", m_owners.size());
+            m_channelsFullLogged = true;
+        }
+    }
+    if (channel < 0) {
+        if (loop) m_silentLoops.insert(id);
+        return;
+    }
+    // Whatever id the channel had before ended with its sound: it no longer reaches this channel.
+    m_owners[static_cast<size_t>(channel)] = id;
+    if (m_effectsPaused) Mix_Pause(channel);
+}
+
+int SdlAudioBackend::channelOf(unsigned id)
+{
+    if (id == 0) return -1;
+    for (size_t channel = 0; channel < m_owners.size(); ++channel) {
+        if (m_owners[channel] != id) continue;
+        if (Mix_Playing(static_cast<int>(channel))) return static_cast<int>(channel);
+        m_owners[channel] = 0;
+        return -1;
+    }
+    return -1;
+}
+
+void SdlAudioBackend::stopEffect(unsigned id)
+{
+    m_silentLoops.erase(id);
+    const int channel = channelOf(id);
+    if (channel < 0) return;
+    Mix_HaltChannel(channel);
+    m_owners[static_cast<size_t>(channel)] = 0;
+}
+
+bool SdlAudioBackend::isEffectPlaying(unsigned id)
+{
+    return m_silentLoops.count(id) != 0 || channelOf(id) >= 0;
+}
+
+void SdlAudioBackend::pauseEffects()
+{
+    m_effectsPaused = true;
+    if (m_device) Mix_Pause(-1);
+}
+
+void SdlAudioBackend::resumeEffects()
+{
+    m_effectsPaused = false;
+    if (m_device) Mix_Resume(-1);
+}
+
+void SdlAudioBackend::setEffectsVolume(float volume)
+{
+    m_effectsVolume = mixerVolume(volume);
+    if (m_device) Mix_Volume(-1, m_effectsVolume);
+}
+
+void SdlAudioBackend::preloadEffect(const std::string& path) { chunkFor(path); }
+
+void SdlAudioBackend::unloadEffect(const std::string& path)
+{
+    const auto it = m_chunks.find(path);
+    if (it == m_chunks.end()) return;
+    if (Mix_Chunk* chunk = it->second) {
+        // A channel must not go on reading a freed chunk.
+        for (size_t channel = 0; channel < m_owners.size(); ++channel) {
+            if (Mix_GetChunk(static_cast<int>(channel)) == chunk && Mix_Playing(static_cast<int>(channel))) {
+                Mix_HaltChannel(static_cast<int>(channel));
+                m_owners[channel] = 0;
+            }
+        }
+        Mix_FreeChunk(chunk);
+    }
+    m_chunks.erase(it);
+}
+
+}  // namespace detail
+}  // namespace engine

@@ -1,0 +1,69 @@
+// The SDL_mixer backend's class (audio_sdl.h has the public factory). Kept here so tests can ask
+// which channel an id plays on.
+#pragma once
+
+#include "engine/audio_sdl.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace engine::detail {
+
+class SdlAudioBackend final : public AudioBackend {
+public:
+    static constexpr int kFirstChannels = 16;
+    static constexpr int kMaxChannels = 64;
+
+    SdlAudioBackend();
+    ~SdlAudioBackend() override;
+    SdlAudioBackend(const SdlAudioBackend&) = delete;
+    SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
+
+    // False when the device could not be opened (everything then plays as silence).
+    bool hasDevice() const { return m_device; }
+
+    void playMusic(const std::string& path, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    bool isMusicPlaying() override;
+    void setMusicVolume(float volume) override;
+
+    void playEffect(unsigned id, const std::string& path, bool loop) override;
+    void stopEffect(unsigned id) override;
+    bool isEffectPlaying(unsigned id) override;
+    void pauseEffects() override;
+    void resumeEffects() override;
+    void setEffectsVolume(float volume) override;
+    void preloadEffect(const std::string& path) override;
+    void unloadEffect(const std::string& path) override;
+
+    // The channel the sound of `id` plays on, or -1 (ended, silent, or stopped).
+    int channelOf(unsigned id);
+
+private:
+    // The decoded sound of `path`, loaded on first use; nullptr (logged once) when unreadable.
+    Mix_Chunk* chunkFor(const std::string& path);
+    void freeMusic();
+
+    bool m_device = false;
+    bool m_audioSubsystem = false;
+    std::map<std::string, Mix_Chunk*> m_chunks;
+    // The id each channel was last given; 0 for none.
+    std::vector<unsigned> m_owners;
+    // Looped sounds that play as silence (no file, no device): playing until stopped.
+    std::set<unsigned> m_silentLoops;
+    Mix_Music* m_music = nullptr;
+    bool m_silentMusicLoop = false;
+    bool m_effectsPaused = false;
+    bool m_musicPaused = false;
+    int m_effectsVolume = 128;
+    bool m_channelsFullLogged = false;
+};
+
+}  // namespace engine::detail

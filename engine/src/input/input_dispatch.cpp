@@ -1,0 +1,198 @@
+// Delivery of queued touches and back-key presses to the running scene: menus first, then every
+// touch-enabled layer in drawing order.
+#include "engine/director.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+
+namespace engine {
+
+namespace {
+
+bool visibleWithAncestors(const Node* node)
+{
+    for (; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    return true;
+}
+
+// Whether the item of a menu takes a touch at `world` (design units) now.
+bool itemTakes(const MenuItem& item, Vec2 world)
+{
+    const auto* menu = dynamic_cast<const Menu*>(item.getParent());
+    if (!menu || !menu->isEnabled() || !menu->isTouchEnabled() || !menu->isRunning())
+        return false;
+    if (!item.isEnabled() || !visibleWithAncestors(&item))
+        return false;
+    return item.rect().containsPoint(menu->convertToNodeSpace(world));
+}
+
+// The item drawn on top of all those that take the touch.
+MenuItem* topItemAt(Node& root, Vec2 world)
+{
+    MenuItem* top = nullptr;
+    root.forEachInDrawingOrder([&](const Node& node) {
+        if (auto* item = dynamic_cast<const MenuItem*>(&node); item && itemTakes(*item, world))
+            top = const_cast<MenuItem*>(item);
+    });
+    return top;
+}
+
+std::vector<Ptr<Layer>> layersInDrawingOrder(Node& root)
+{
+    std::vector<Ptr<Layer>> layers;
+    root.forEachInDrawingOrder([&](const Node& node) {
+        auto* layer = dynamic_cast<const Layer*>(&node);
+        if (layer && !dynamic_cast<const Menu*>(layer))
+            layers.emplace_back(const_cast<Layer*>(layer));
+    });
+    return layers;
+}
+
+} // namespace
+
+void Director::touchBegan(int id, Vec2 p)
+{
+    m_input.push_back({InputKind::Began, id, p});
+}
+void Director::touchMoved(int id, Vec2 p)
+{
+    m_input.push_back({InputKind::Moved, id, p});
+}
+void Director::touchEnded(int id, Vec2 p)
+{
+    m_input.push_back({InputKind::Ended, id, p});
+}
+
+void Director::touchCancelled(int id)
+{
+    // Queued events of the touch may be ahead of this one: its last location is known at delivery.
+    InputEvent event{InputKind::Ended, id, {}};
+    event.cancelled = true;
+    m_input.push_back(event);
+}
+
+void Director::backKeyPressed()
+{
+    m_input.push_back({InputKind::Back, 0, {}});
+}
+
+bool Director::inputBlocked() const
+{
+    return !m_running || m_transition;
+}
+
+void Director::dropClaims()
+{
+    std::map<int, Claim> claims;
+    claims.swap(m_claims);
+    for (auto& [id, claim] : claims)
+        if (claim.item && claim.item->isSelected())
+            claim.item->unselected();
+}
+
+void Director::deliverInput()
+{
+    // Handlers may queue more input (they should not, but a host might): that waits a frame.
+    std::vector<InputEvent> events;
+    events.swap(m_input);
+    for (InputEvent& event : events) {
+        if (event.kind == InputKind::Back)
+            deliverBackKey();
+        else
+            deliverTouch(event);
+    }
+}
+
+void Director::deliverBackKey()
+{
+    if (inputBlocked())
+        return;
+    for (auto& layer : layersInDrawingOrder(*m_running))
+        if (layer->isKeypadEnabled() && layer->isRunning())
+            layer->keyBackClicked();
+}
+
+void Director::deliverTouch(const InputEvent& event)
+{
+    // The touch object follows the finger even while delivery is blocked.
+    Ptr<Touch> touch;
+    auto found = m_touches.find(event.id);
+    if (event.kind == InputKind::Began) {
+        // A second down of a finger already down starts it afresh.
+        touch = Touch::create(event.id, event.location);
+        m_touches[event.id] = touch;
+    } else if (found != m_touches.end()) {
+        touch = found->second;
+        if (!event.cancelled)
+            touch->moveTo(event.location);
+    } else {
+        // A move or end of a finger that never went down has nothing to continue: handlers would
+        // see an end without a start.
+        log("Director: touch %d %s without a down ignored", event.id,
+            event.kind == InputKind::Moved ? "move" : "end");
+        return;
+    }
+    if (event.kind == InputKind::Ended)
+        m_touches.erase(event.id);
+
+    if (inputBlocked()) {
+        if (event.kind != InputKind::Moved) {
+            if (auto it = m_claims.find(event.id); it != m_claims.end()) {
+                if (it->second.item)
+                    it->second.item->unselected();
+                m_claims.erase(it);
+            }
+        }
+        return;
+    }
+    Vec2 world = touch->getLocation();
+
+    // A touch that began on a menu item belongs to that menu.
+    if (event.kind == InputKind::Began) {
+        m_claims.erase(event.id);
+        if (MenuItem* item = topItemAt(*m_running, world)) {
+            Ptr<MenuItem> keep(item);
+            m_claims[event.id] = Claim{Ptr<Menu>(static_cast<Menu*>(item->getParent())), keep};
+            item->selected();
+            return;
+        }
+    } else if (auto it = m_claims.find(event.id); it != m_claims.end()) {
+        Ptr<MenuItem> item = it->second.item;
+        bool on = itemTakes(*item, world);
+        if (event.kind == InputKind::Moved) {
+            if (on && !item->isSelected())
+                item->selected();
+            if (!on && item->isSelected())
+                item->unselected();
+            return;
+        }
+        m_claims.erase(it);
+        if (item->isSelected())
+            item->unselected();
+        if (on && !event.cancelled)
+            item->activate();
+        return;
+    }
+
+    std::vector<Touch*> touches{touch.get()};
+    for (auto& layer : layersInDrawingOrder(*m_running)) {
+        // Checked at each call: an earlier handler may switch this layer off or remove it.
+        if (!layer->isTouchEnabled() || !layer->isRunning())
+            continue;
+        switch (event.kind) {
+        case InputKind::Began:
+            layer->ccTouchesBegan(touches);
+            break;
+        case InputKind::Moved:
+            layer->ccTouchesMoved(touches);
+            break;
+        default:
+            layer->ccTouchesEnded(touches);
+            break;
+        }
+    }
+}
+
+} // namespace engine

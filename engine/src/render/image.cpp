@@ -1,0 +1,88 @@
+#include "engine/image.h"
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/trace.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace engine {
+
+Image::Image(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+    m_width = width;
+    m_height = height;
+    m_pixels.assign(size_t(width) * size_t(height), 0u);
+}
+
+// A moved-from image is empty, not a size without pixels.
+Image::Image(Image&& other) noexcept
+    : m_width(std::exchange(other.m_width, 0)), m_height(std::exchange(other.m_height, 0)),
+      m_pixels(std::move(other.m_pixels))
+{
+    other.m_pixels.clear();
+}
+
+Image& Image::operator=(Image&& other) noexcept
+{
+    if (this != &other) {
+        m_width = std::exchange(other.m_width, 0);
+        m_height = std::exchange(other.m_height, 0);
+        m_pixels = std::move(other.m_pixels);
+        other.m_pixels.clear();
+    }
+    return *this;
+}
+
+Image Image::clone() const
+{
+    Image copy;
+    copy.m_width = m_width;
+    copy.m_height = m_height;
+    copy.m_pixels = m_pixels;
+    return copy;
+}
+
+void Image::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    uint32_t packed = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+    std::fill(m_pixels.begin(), m_pixels.end(), packed);
+}
+
+Image Image::flippedVertically() const
+{
+    Image copy(m_width, m_height);
+    for (int y = 0; y < m_height; ++y)
+        std::copy_n(row(y), m_width, copy.row(m_height - 1 - y));
+    return copy;
+}
+
+bool Image::saveToFile(const std::string& path, bool withAlpha) const
+{
+    if (empty()) {
+        log("cannot save an empty picture to %s", path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes = encodePng(withAlpha);
+    if (bytes.empty()) {
+        log("cannot encode the picture for %s", path.c_str());
+        return false;
+    }
+    FileUtils& files = FileUtils::current();
+    if (!files.writeFileAtomically(path, bytes)) return false;
+    if (tracing()) {
+        if (std::optional<std::string> name = files.relativeToWritable(path)) {
+            trace("file", {{"op", "write"},
+                           {"name", *name},
+                           {"width", m_width},
+                           {"height", m_height},
+                           {"alpha", withAlpha}});
+        }
+    }
+    return true;
+}
+
+}  // namespace engine

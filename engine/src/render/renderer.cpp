@@ -1,0 +1,276 @@
+// Quad rasterisation: from a transformed rectangle to spans of target pixels, and the choice of
+// the span kernels that fill them.
+//
+// Each row of the target is intersected with the quad analytically: the inverse transform maps
+// a pixel centre to source coordinates (u, v), which are linear along the row, so the pixels with
+// u and v inside the source rectangle form one interval found by two divisions per edge pair.
+// Sampling then walks the interval in 16.16 fixed point.
+#include "engine/renderer.h"
+
+#include "span_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+using namespace render;
+
+namespace {
+
+// Chunks keep the scratch rows in the first-level cache.
+constexpr int kChunk = 256;
+// Beyond this many texels per target pixel (or a target coordinate this far out) a quad is
+// degenerate: it covers at most a pixel or lies far off the target, and fixed point would overflow.
+constexpr double kMaxTexelsPerPixel = 4096.0;
+constexpr double kMaxCoordinate = 1.0e7;
+// Offsets closer than this to a whole pixel sample with zero weight on the neighbour texel.
+constexpr double kWholePixel = 1.0 / 512.0;
+
+uint32_t packColor(Color4B c)
+{
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+
+uint32_t maskBits(ColorMask m)
+{
+    return (m.r ? 0x000000ffu : 0u) | (m.g ? 0x0000ff00u : 0u) | (m.b ? 0x00ff0000u : 0u) |
+           (m.a ? 0xff000000u : 0u);
+}
+
+// 16.16 fixed point, rounded (the values are bounded by the source size).
+int32_t toFixed(double v) { return int32_t(std::floor(v * 65536.0 + 0.5)); }
+
+bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
+
+// Where an edge crosses a row, snapped to 1/4096 pixel. Two quads that share an edge compute the
+// crossing through different inverse transforms; snapping makes both see the same value, so the
+// half-open rule gives a pixel centre on the edge to exactly one of them.
+// Snapped to 1/4096 pixel, in those units (clamped far outside any target).
+inline int64_t snapCrossing(double x)
+{
+    x = std::clamp(x, -1.0e9, 1.0e9) * 4096.0;
+    return int64_t(x >= 0 ? x + 0.5 : x - 0.5);
+}
+
+// The pixels x (centre x + 0.5) of one row with lo <= base + k x < hi, as [x0, x1); `invK` is 1 / k.
+// Integer shifts of the snapped crossings round them up (ceil) or down (floor).
+inline void limitSpan(double base, double k, double invK, double lo, double hi, int64_t& x0, int64_t& x1)
+{
+    if (k > 0) {
+        x0 = std::max(x0, (snapCrossing((lo - base) * invK) + 4095) >> 12);
+        x1 = std::min(x1, (snapCrossing((hi - base) * invK) + 4095) >> 12);
+    } else if (k < 0) {
+        x0 = std::max(x0, (snapCrossing((hi - base) * invK) >> 12) + 1);
+        x1 = std::min(x1, (snapCrossing((lo - base) * invK) >> 12) + 1);
+    } else if (base < lo || base >= hi) {
+        x1 = x0;
+    }
+}
+
+}  // namespace
+
+BlendFunc BlendFunc::fromGl(uint32_t src, uint32_t dst)
+{
+    auto valid = [](uint32_t f) { return f == 0 || f == 1 || (f >= 0x0300 && f <= 0x0307); };
+    if (!valid(src) || !valid(dst)) return premultipliedAlpha();
+    return {BlendFactor(src), BlendFactor(dst)};
+}
+
+// One draw: the source rectangle (in source space), where it goes, and what fills it.
+struct Renderer::Quad {
+    AffineTransform toTarget;
+    Rect source;
+    const Image* image = nullptr;  // null: a solid colour
+    uint32_t color = kOpaqueWhite;  // modulate colour, or the solid colour
+    BlendFunc blend;
+};
+
+Renderer::Renderer(Image& target) : m_target(target) {}
+
+void Renderer::clear(Color4B color)
+{
+    m_target.fill(color.r, color.g, color.b, color.a);
+}
+
+void Renderer::drawImage(const Image& image, const Rect& source, const AffineTransform& imageToTarget,
+                         Color4B modulate, BlendFunc blend)
+{
+    if (image.empty() || &image == &m_target) return;
+    Rect clipped = source;
+    float x0 = std::max(0.0f, source.getMinX()), y0 = std::max(0.0f, source.getMinY());
+    float x1 = std::min(float(image.width()), source.getMaxX());
+    float y1 = std::min(float(image.height()), source.getMaxY());
+    if (!(x1 > x0 && y1 > y0)) return;
+    clipped = Rect(x0, y0, x1 - x0, y1 - y0);
+    Quad quad;
+    quad.toTarget = imageToTarget;
+    quad.source = clipped;
+    quad.image = &image;
+    quad.color = packColor(modulate);
+    quad.blend = blend;
+    rasterize(quad);
+}
+
+void Renderer::fillQuad(const AffineTransform& unitToTarget, Color4B color, BlendFunc blend)
+{
+    Quad quad;
+    quad.toTarget = unitToTarget;
+    quad.source = Rect(0, 0, 1, 1);
+    quad.color = packColor(color);
+    quad.blend = blend;
+    rasterize(quad);
+}
+
+void Renderer::rasterize(const Quad& quad)
+{
+    const int width = m_target.width(), height = m_target.height();
+    if (width == 0 || height == 0) return;
+    const BlendKind kind = classify(quad.blend);
+    const uint32_t mask = maskBits(m_mask);
+    if (kind == BlendKind::Keep || mask == 0) return;
+
+    // Target to source, in double so long rows stay exact.
+    const AffineTransform& m = quad.toTarget;
+    const double det = double(m.a) * m.d - double(m.b) * m.c;
+    if (!std::isfinite(det) || det == 0) return;
+    const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+    const double itx = (double(m.c) * m.ty - double(m.d) * m.tx) / det;
+    const double ity = (double(m.b) * m.tx - double(m.a) * m.ty) / det;
+    if (!std::isfinite(itx) || !std::isfinite(ity)) return;
+    if (std::max({std::abs(ia), std::abs(ib), std::abs(ic), std::abs(id)}) > kMaxTexelsPerPixel)
+        return;
+
+    const double u0 = quad.source.getMinX(), u1 = quad.source.getMaxX();
+    const double v0 = quad.source.getMinY(), v1 = quad.source.getMaxY();
+
+    // Rows whose centres the quad's bounding box reaches.
+    double minY = 1e300, maxY = -1e300;
+    for (double cu : {u0, u1}) {
+        for (double cv : {v0, v1}) {
+            double y = m.b * cu + m.d * cv + double(m.ty);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (!(std::abs(minY) < kMaxCoordinate && std::abs(maxY) < kMaxCoordinate)) return;
+    int rowBegin = std::max(0, int(std::ceil(minY - 0.5)));
+    int rowEnd = std::min(height, int(std::floor(maxY - 0.5)) + 1);
+    if (m_circle) {
+        rowBegin = std::max(rowBegin, int(std::ceil(m_circle->first.y - m_circle->second - 0.5)));
+        rowEnd = std::min(rowEnd, int(std::floor(m_circle->first.y + m_circle->second - 0.5)) + 1);
+    }
+    if (rowBegin >= rowEnd) return;
+
+    // What fills the spans.
+    const bool needSource = !ignoresSource(quad.blend);
+    const bool alphaOnly = mask == 0xff000000u;
+    const bool solid = quad.image == nullptr;
+    const Image* image = quad.image;
+    bool wholePixelCopy = false;
+    SampleSpan sample;
+    if (image && needSource) {
+        sample.minX = int(std::floor(u0));
+        sample.maxX = std::max(sample.minX, int(std::ceil(u1)) - 1);
+        sample.minY = int(std::floor(v0));
+        sample.maxY = std::max(sample.minY, int(std::ceil(v1)) - 1);
+        wholePixelCopy = std::abs(ia - 1) < 1e-6 && std::abs(id - 1) < 1e-6 &&
+                         std::abs(ib) < 1e-6 && std::abs(ic) < 1e-6 && nearWhole(itx) &&
+                         nearWhole(ity);
+    }
+    const int copyDx = wholePixelCopy ? int(std::lround(itx)) : 0;
+    const int copyDy = wholePixelCopy ? int(std::lround(ity)) : 0;
+
+    if (int(m_span.size()) < kChunk) m_span.resize(kChunk);
+    if (int(m_masked.size()) < kChunk) m_masked.resize(kChunk);
+    if (int(m_alphaSpan.size()) < kChunk) m_alphaSpan.resize(kChunk);
+    if (solid) std::fill_n(m_span.data(), kChunk, quad.color);
+    const bool solidFill =
+        solid && mask == 0xffffffffu &&
+        (kind == BlendKind::Copy || (kind == BlendKind::Over && alphaOf(quad.color) == 255));
+
+    const double invIa = ia != 0 ? 1.0 / ia : 0.0, invIb = ib != 0 ? 1.0 / ib : 0.0;
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        const double cy = y + 0.5;
+        const double uRow = ia * 0.5 + ic * cy + itx;
+        const double vRow = ib * 0.5 + id * cy + ity;
+        int64_t xa = 0, xb = width;
+        limitSpan(uRow, ia, invIa, u0, u1, xa, xb);
+        limitSpan(vRow, ib, invIb, v0, v1, xa, xb);
+        if (m_circle) {
+            double dy = cy - m_circle->first.y, r = m_circle->second;
+            if (dy * dy >= r * r) continue;
+            double half = std::sqrt(r * r - dy * dy);
+            xa = std::max(xa, int64_t(std::ceil(m_circle->first.x - half - 0.5)));
+            xb = std::min(xb, int64_t(std::floor(m_circle->first.x + half - 0.5)) + 1);
+        }
+        if (!(xa < xb)) continue;
+        const int spanBegin = int(xa), spanEnd = int(xb);
+        uint32_t* dstRow = m_target.row(y);
+
+        for (int x = spanBegin; x < spanEnd; x += kChunk) {
+            const int n = std::min(kChunk, spanEnd - x);
+            uint32_t* dst = dstRow + x;
+
+            if (solidFill) {
+                std::fill_n(dst, n, quad.color);
+                continue;
+            }
+
+            // Source colours (or alpha) of the chunk.
+            const uint32_t* src = m_span.data();
+            const uint8_t* srcAlpha = nullptr;
+            if (needSource && !solid) {
+                if (wholePixelCopy) {
+                    int sy = std::clamp(y + copyDy, sample.minY, sample.maxY);
+                    const uint32_t* row = image->row(sy);
+                    int sx = std::clamp(x + copyDx, sample.minX, sample.maxX);
+                    int count = std::min(n, sample.maxX - sx + 1);
+                    // The span computation keeps sx + n inside the source; a count short of n
+                    // can only come from rounding at the very edge.
+                    if (count == n && quad.color == kOpaqueWhite && !alphaOnly) {
+                        src = row + sx;
+                    } else {
+                        for (int i = 0; i < n; ++i)
+                            m_span[i] = row[std::min(sx + i, sample.maxX)];
+                        if (quad.color != kOpaqueWhite)
+                            modulateSpan(m_span.data(), n, quad.color, m_span.data());
+                    }
+                    if (alphaOnly) {
+                        for (int i = 0; i < n; ++i) m_alphaSpan[i] = uint8_t(m_span[i] >> 24);
+                        srcAlpha = m_alphaSpan.data();
+                    }
+                } else {
+                    const double cx = x + 0.5;
+                    const double s = ia * cx + ic * cy + itx - 0.5;
+                    const double t = ib * cx + id * cy + ity - 0.5;
+                    sample.s = toFixed(s);
+                    sample.t = toFixed(t);
+                    sample.ds = toFixed(ia);
+                    sample.dt = toFixed(ib);
+                    if (alphaOnly) {
+                        sampleBilinearAlpha(*image, sample, n, quad.color >> 24, m_alphaSpan.data());
+                        srcAlpha = m_alphaSpan.data();
+                    } else {
+                        sampleBilinear(*image, sample, n, quad.color, m_span.data());
+                    }
+                }
+            } else if (needSource && alphaOnly) {
+                std::fill_n(m_alphaSpan.data(), n, uint8_t(quad.color >> 24));
+                srcAlpha = m_alphaSpan.data();
+            }
+
+            if (alphaOnly) {
+                blendAlphaSpan(quad.blend, srcAlpha, dst, n);
+            } else if (mask == 0xffffffffu) {
+                blendSpan(kind, quad.blend, src, dst, n);
+            } else {
+                std::copy_n(dst, n, m_masked.data());
+                blendSpan(kind, quad.blend, src, m_masked.data(), n);
+                mergeMasked(m_masked.data(), dst, n, mask);
+            }
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,473 @@
+#include "span_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define MOONPETAL_SSE2 1
+#endif
+
+namespace engine::render {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Sampling
+
+struct Texel {
+    int x0, x1, y0, y1;  // the four texels' columns and rows
+    uint32_t fx, fy;     // weights of x1 and y1 in 1/256
+};
+
+inline Texel locate(const SampleSpan& span, int32_t s, int32_t t)
+{
+    s = std::clamp(s, span.minX << 16, span.maxX << 16);
+    t = std::clamp(t, span.minY << 16, span.maxY << 16);
+    Texel tx;
+    tx.x0 = s >> 16;
+    tx.y0 = t >> 16;
+    tx.fx = uint32_t(s >> 8) & 0xff;
+    tx.fy = uint32_t(t >> 8) & 0xff;
+    // At the last texel the weight is zero, so its neighbour may be itself.
+    tx.x1 = tx.x0 + (tx.x0 < span.maxX);
+    tx.y1 = tx.y0 + (tx.y0 < span.maxY);
+    return tx;
+}
+
+[[maybe_unused]] inline uint32_t bilinearScalar(const Image& image, const Texel& tx)
+{
+    const uint32_t* r0 = image.row(tx.y0);
+    const uint32_t* r1 = image.row(tx.y1);
+    uint32_t p00 = r0[tx.x0], p01 = r0[tx.x1], p10 = r1[tx.x0], p11 = r1[tx.x1];
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t top = ((p00 >> shift) & 0xff) * (256 - tx.fx) + ((p01 >> shift) & 0xff) * tx.fx;
+        uint32_t bottom = ((p10 >> shift) & 0xff) * (256 - tx.fx) + ((p11 >> shift) & 0xff) * tx.fx;
+        uint32_t v = (top * (256 - tx.fy) + bottom * tx.fy + 32768) >> 16;
+        out |= v << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+#if MOONPETAL_SSE2
+// One bilinear sample from the 2 x 2 texels at r0[x], r0[x + dx], r1[x], r1[x + dx].
+inline __m128i bilinear4(const uint32_t* r0, const uint32_t* r1, int x, int dx, uint32_t fx, uint32_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0[x])), _mm_cvtsi32_si128(int(r0[x + dx])));
+    __m128i bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r1[x])), _mm_cvtsi32_si128(int(r1[x + dx])));
+    top = _mm_unpacklo_epi8(top, zero);
+    bottom = _mm_unpacklo_epi8(bottom, zero);
+    // top x (256 - fy) + bottom x fy, written so every step stays in 16 bits.
+    __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 8),
+                              _mm_mullo_epi16(_mm_sub_epi16(bottom, top), _mm_set1_epi16(short(fy))));
+    v = _mm_srli_epi16(_mm_add_epi16(v, half), 8);
+    // Left texel in lanes 0..3, right texel in lanes 4..7.
+    __m128i right = _mm_srli_si128(v, 8);
+    __m128i h = _mm_add_epi16(_mm_slli_epi16(v, 8),
+                              _mm_mullo_epi16(_mm_sub_epi16(right, v), _mm_set1_epi16(short(fx))));
+    return _mm_srli_epi16(_mm_add_epi16(h, half), 8);
+}
+
+inline uint32_t finishSample(__m128i h, bool modulated, __m128i mod)
+{
+    if (modulated) {
+        const __m128i half = _mm_set1_epi16(128);
+        h = _mm_add_epi16(_mm_mullo_epi16(h, mod), half);
+        h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_epi16(h, 8)), 8);
+    }
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
+}
+#endif
+
+// The first i >= 0 with lo <= v + i d (d > 0) or with v + i d < hi (d < 0), capped at n.
+int firstInside(int64_t v, int64_t d, int64_t lo, int64_t hi, int n)
+{
+    if (d > 0) return v >= lo ? 0 : int(std::min<int64_t>(n, (lo - v + d - 1) / d));
+    if (d < 0) return v < hi ? 0 : int(std::min<int64_t>(n, (v - hi) / -d + 1));
+    return (v >= lo && v < hi) ? 0 : n;
+}
+
+// The first i >= start at which v + i d leaves [lo, hi), capped at n.
+int firstOutside(int64_t v, int64_t d, int64_t lo, int64_t hi, int start, int n)
+{
+    if (d > 0) return int(std::clamp<int64_t>((hi - v + d - 1) / d, start, n));
+    if (d < 0) return v < lo ? start : int(std::clamp<int64_t>((v - lo) / -d + 1, start, n));
+    return (v >= lo && v < hi) ? n : start;
+}
+
+}  // namespace
+
+void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
+{
+    // Pixels whose samples need no clamping (all four texels inside the source rectangle) form
+    // one run in the middle of the span; only the ends pay for the clamps.
+    const int64_t sLo = int64_t(span.minX) << 16, sHi = int64_t(span.maxX) << 16;
+    const int64_t tLo = int64_t(span.minY) << 16, tHi = int64_t(span.maxY) << 16;
+    int inner0 = std::max(firstInside(span.s, span.ds, sLo, sHi, n), firstInside(span.t, span.dt, tLo, tHi, n));
+    int inner1 = std::min(firstOutside(span.s, span.ds, sLo, sHi, inner0, n),
+                          firstOutside(span.t, span.dt, tLo, tHi, inner0, n));
+    if (inner1 < inner0) inner1 = inner0;
+
+    const uint32_t* pixels = image.row(0);
+    const size_t stride = size_t(image.width());
+#if MOONPETAL_SSE2
+    const bool modulated = modulate != kOpaqueWhite;
+    const __m128i mod = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(modulate)), _mm_setzero_si128());
+    auto clamped = [&](int i) {
+        Texel tx = locate(span, span.s + i * span.ds, span.t + i * span.dt);
+        out[i] = finishSample(bilinear4(image.row(tx.y0), image.row(tx.y1), tx.x0, tx.x1 - tx.x0, tx.fx, tx.fy),
+                              modulated, mod);
+    };
+    for (int i = 0; i < inner0; ++i) clamped(i);
+    int32_t s = span.s + inner0 * span.ds, t = span.t + inner0 * span.dt;
+    int done = inner0;
+    if (inner1 - inner0 >= 8 && hasAvx2()) {
+        done += sampleBilinearInteriorAvx2(pixels, int(stride), s, t, span.ds, span.dt, inner1 - inner0, modulate,
+                                           out + inner0);
+        s = span.s + done * span.ds, t = span.t + done * span.dt;
+    }
+    for (int i = done; i < inner1; ++i, s += span.ds, t += span.dt) {
+        const uint32_t* r0 = pixels + size_t(t >> 16) * stride;
+        out[i] = finishSample(bilinear4(r0, r0 + stride, s >> 16, 1, uint32_t(s >> 8) & 0xff, uint32_t(t >> 8) & 0xff),
+                              modulated, mod);
+    }
+    for (int i = inner1; i < n; ++i) clamped(i);
+#else
+    (void)pixels;
+    (void)stride;
+    int32_t s = span.s, t = span.t;
+    for (int i = 0; i < n; ++i, s += span.ds, t += span.dt) {
+        uint32_t p = bilinearScalar(image, locate(span, s, t));
+        out[i] = modulate == kOpaqueWhite ? p : modulatePixel(p, modulate);
+    }
+#endif
+}
+
+void sampleBilinearAlpha(const Image& image, const SampleSpan& span, int n, uint32_t modulateAlpha,
+                         uint8_t* out)
+{
+    int32_t s = span.s, t = span.t;
+    for (int i = 0; i < n; ++i, s += span.ds, t += span.dt) {
+        Texel tx = locate(span, s, t);
+        const uint32_t* r0 = image.row(tx.y0);
+        const uint32_t* r1 = image.row(tx.y1);
+        uint32_t top = (r0[tx.x0] >> 24) * (256 - tx.fx) + (r0[tx.x1] >> 24) * tx.fx;
+        uint32_t bottom = (r1[tx.x0] >> 24) * (256 - tx.fx) + (r1[tx.x1] >> 24) * tx.fx;
+        uint32_t a = (top * (256 - tx.fy) + bottom * tx.fy + 32768) >> 16;
+        out[i] = uint8_t(modulateAlpha == 255 ? a : mulDiv255(a, modulateAlpha));
+    }
+}
+
+void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)
+{
+    int i = 0;
+#if MOONPETAL_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(int(modulate)), zero);
+    for (; i + 4 <= n; i += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), mod), half);
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), mod), half);
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) out[i] = modulatePixel(src[i], modulate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blending
+
+BlendKind classify(BlendFunc blend)
+{
+    using F = BlendFactor;
+    if (blend == BlendFunc{F::One, F::OneMinusSrcAlpha}) return BlendKind::Over;
+    if (blend == BlendFunc{F::SrcAlpha, F::OneMinusSrcAlpha}) return BlendKind::StraightOver;
+    if (blend == BlendFunc{F::SrcAlpha, F::One}) return BlendKind::AddAlpha;
+    if (blend == BlendFunc{F::One, F::One}) return BlendKind::Add;
+    if (blend == BlendFunc{F::Zero, F::OneMinusSrcAlpha}) return BlendKind::Erase;
+    if (blend == BlendFunc{F::One, F::Zero}) return BlendKind::Copy;
+    if (blend == BlendFunc{F::Zero, F::One}) return BlendKind::Keep;
+    return BlendKind::Generic;
+}
+
+bool ignoresSource(BlendFunc blend)
+{
+    using F = BlendFactor;
+    bool dstReadsSource = blend.dst == F::SrcColor || blend.dst == F::OneMinusSrcColor ||
+                          blend.dst == F::SrcAlpha || blend.dst == F::OneMinusSrcAlpha;
+    return blend.src == F::Zero && !dstReadsSource;
+}
+
+namespace {
+
+// The factor (0..255) of one channel: `sc`/`dc` are that channel of source and target.
+inline uint32_t factorValue(BlendFactor f, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da)
+{
+    switch (f) {
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 255;
+    case BlendFactor::SrcColor: return sc;
+    case BlendFactor::OneMinusSrcColor: return 255 - sc;
+    case BlendFactor::SrcAlpha: return sa;
+    case BlendFactor::OneMinusSrcAlpha: return 255 - sa;
+    case BlendFactor::DstAlpha: return da;
+    case BlendFactor::OneMinusDstAlpha: return 255 - da;
+    case BlendFactor::DstColor: return dc;
+    case BlendFactor::OneMinusDstColor: return 255 - dc;
+    }
+    return 0;
+}
+
+// round((s x fs + d x fd) / 255), clamped to 255 as GL clamps the blended value.
+inline uint32_t blendChannel(uint32_t s, uint32_t fs, uint32_t d, uint32_t fd)
+{
+    uint32_t v = (s * fs + d * fd + 127) / 255;
+    return v > 255 ? 255 : v;
+}
+
+inline uint32_t blendGenericPixel(BlendFunc blend, uint32_t s, uint32_t d)
+{
+    uint32_t sa = s >> 24, da = d >> 24, out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t sc = (s >> shift) & 0xff, dc = (d >> shift) & 0xff;
+        uint32_t fs = factorValue(blend.src, sc, sa, dc, da);
+        uint32_t fd = factorValue(blend.dst, sc, sa, dc, da);
+        out |= blendChannel(sc, fs, dc, fd) << shift;
+    }
+    return out;
+}
+
+inline uint32_t saturatingAdd(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t v = ((a >> shift) & 0xff) + ((b >> shift) & 0xff);
+        out |= (v > 255 ? 255 : v) << shift;
+    }
+    return out;
+}
+
+// Each channel times its own factor, all four factors in one packed pixel.
+inline uint32_t scalePixel(uint32_t p, uint32_t factor)
+{
+    return mulDiv255(p & 0xff, factor) | mulDiv255((p >> 8) & 0xff, factor) << 8 |
+           mulDiv255((p >> 16) & 0xff, factor) << 16 | mulDiv255(p >> 24, factor) << 24;
+}
+
+inline uint32_t blendScalar(BlendKind kind, BlendFunc blend, uint32_t s, uint32_t d)
+{
+    switch (kind) {
+    case BlendKind::Over: return saturatingAdd(s, scalePixel(d, 255 - (s >> 24)));
+    case BlendKind::StraightOver: {
+        uint32_t sa = s >> 24, out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= blendChannel((s >> shift) & 0xff, sa, (d >> shift) & 0xff, 255 - sa) << shift;
+        return out;
+    }
+    case BlendKind::AddAlpha: return saturatingAdd(d, scalePixel(s, s >> 24));
+    case BlendKind::Add: return saturatingAdd(d, s);
+    case BlendKind::Erase: return scalePixel(d, 255 - (s >> 24));
+    case BlendKind::Copy: return s;
+    case BlendKind::Keep: return d;
+    case BlendKind::Generic: return blendGenericPixel(blend, s, d);
+    }
+    return d;
+}
+
+#if MOONPETAL_SSE2
+// Exact round(x / 255) per 16-bit lane for x <= 65025.
+inline __m128i div255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Each pixel's alpha in all four 16-bit lanes of that pixel: lanes 0..3 pixel 0, 4..7 pixel 1
+// (`lo`) and pixels 2, 3 (`hi`).
+inline void spreadAlpha(__m128i p, __m128i& lo, __m128i& hi)
+{
+    __m128i a = _mm_srli_epi32(p, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    lo = _mm_unpacklo_epi32(a, a);
+    hi = _mm_unpackhi_epi32(a, a);
+}
+
+inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Four pixels of a fast blend kind; false when the kind has no vector body.
+inline bool blend4(BlendKind kind, const uint32_t* src, uint32_t* dst)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ff = _mm_set1_epi16(255);
+    const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
+    __m128i s = load4(src);
+    switch (kind) {
+    case BlendKind::Over: {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) return true;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), alphaMask)) == 0xffff) {
+            store4(dst, s);
+            return true;
+        }
+        __m128i d = load4(dst), alo, ahi;
+        spreadAlpha(s, alo, ahi);
+        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo)));
+        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi)));
+        store4(dst, _mm_adds_epu8(s, _mm_packus_epi16(lo, hi)));
+        return true;
+    }
+    case BlendKind::StraightOver: {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xffff)
+            return true;
+        __m128i d = load4(dst), alo, ahi;
+        spreadAlpha(s, alo, ahi);
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), alo),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo)));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ahi),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi)));
+        store4(dst, _mm_packus_epi16(div255(lo), div255(hi)));
+        return true;
+    }
+    case BlendKind::AddAlpha: {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xffff)
+            return true;
+        __m128i alo, ahi;
+        spreadAlpha(s, alo, ahi);
+        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), alo));
+        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ahi));
+        store4(dst, _mm_adds_epu8(load4(dst), _mm_packus_epi16(lo, hi)));
+        return true;
+    }
+    case BlendKind::Add: store4(dst, _mm_adds_epu8(load4(dst), s)); return true;
+    case BlendKind::Erase: {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xffff)
+            return true;
+        __m128i d = load4(dst), alo, ahi;
+        spreadAlpha(s, alo, ahi);
+        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo)));
+        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi)));
+        store4(dst, _mm_packus_epi16(lo, hi));
+        return true;
+    }
+    case BlendKind::Copy: store4(dst, s); return true;
+    default: return false;
+    }
+}
+#endif
+
+}  // namespace
+
+void blendSpan(BlendKind kind, BlendFunc blend, const uint32_t* src, uint32_t* dst, int n)
+{
+    if (kind == BlendKind::Keep) return;
+    int i = 0;
+    if (kind == BlendKind::Over && hasAvx2()) i = blendOverAvx2(src, dst, n);
+    else if (kind == BlendKind::Erase && hasAvx2()) i = blendEraseAvx2(src, dst, n);
+#if MOONPETAL_SSE2
+    if (kind != BlendKind::Generic) {
+        for (; i + 4 <= n; i += 4) blend4(kind, src + i, dst + i);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = blendScalar(kind, blend, src[i], dst[i]);
+}
+
+namespace {
+
+template <class F>
+inline void forEachAlpha(uint32_t* dst, int n, F&& newAlpha)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t d = dst[i];
+        dst[i] = (d & 0x00ffffffu) | newAlpha(i, d >> 24) << 24;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+#if MOONPETAL_SSE2
+// The alpha-only blends of the painting tools, four pixels at a time; returns the pixels done.
+// Alphas sit in the low byte of 32-bit lanes, so 16-bit products never overflow.
+int blendAlphaFast(BlendFunc blend, const uint8_t* srcAlpha, uint32_t* dst, int n)
+{
+    using F = BlendFactor;
+    using enum AlphaKind;
+    AlphaKind kind;
+    if (blend == BlendFunc{F::Zero, F::OneMinusDstAlpha}) kind = Brush;
+    else if (srcAlpha && blend == BlendFunc{F::Zero, F::OneMinusSrcAlpha}) kind = Erase;
+    else if (srcAlpha && blend == BlendFunc{F::One, F::OneMinusSrcAlpha}) kind = Restore;
+    else return 0;
+    int i = hasAvx2() ? blendAlphaAvx2(kind, srcAlpha, dst, n) : 0;
+    const __m128i ff = _mm_set1_epi32(255);
+    const __m128i colour = _mm_set1_epi32(0x00ffffff);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128i d = load4(dst + i);
+        __m128i da = _mm_srli_epi32(d, 24), a;
+        if (kind == Brush) {
+            a = div255(_mm_mullo_epi16(da, _mm_sub_epi16(ff, da)));
+        } else {
+            int bytes;
+            std::memcpy(&bytes, srcAlpha + i, 4);
+            __m128i sa = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+            a = div255(_mm_mullo_epi16(da, _mm_sub_epi16(ff, sa)));
+            if (kind == Restore) a = _mm_add_epi16(a, sa);
+        }
+        store4(dst + i, _mm_or_si128(_mm_and_si128(d, colour), _mm_slli_epi32(a, 24)));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void blendAlphaSpan(BlendFunc blend, const uint8_t* srcAlpha, uint32_t* dst, int n)
+{
+    using F = BlendFactor;
+#if MOONPETAL_SSE2
+    if (int done = blendAlphaFast(blend, srcAlpha, dst, n)) {
+        dst += done;
+        if (srcAlpha) srcAlpha += done;
+        n -= done;
+    }
+#endif
+    if (!srcAlpha || blend.src == F::Zero) {
+        // a = da x f(da): only the target's alpha takes part (the alpha channel of the target's
+        // colour is its alpha too).
+        switch (blend.dst) {
+        case F::Zero: forEachAlpha(dst, n, [](int, uint32_t) { return 0u; }); return;
+        case F::One: return;
+        case F::DstAlpha:
+        case F::DstColor: forEachAlpha(dst, n, [](int, uint32_t da) { return mulDiv255(da, da); }); return;
+        case F::OneMinusDstAlpha:
+        case F::OneMinusDstColor:
+            forEachAlpha(dst, n, [](int, uint32_t da) { return mulDiv255(da, 255 - da); });
+            return;
+        default: break;  // source terms: handled below
+        }
+    }
+    if (!srcAlpha) return;
+    forEachAlpha(dst, n, [&](int i, uint32_t da) {
+        uint32_t sa = srcAlpha[i];
+        return blendChannel(sa, factorValue(blend.src, sa, sa, da, da), da,
+                            factorValue(blend.dst, sa, sa, da, da));
+    });
+}
+
+void mergeMasked(const uint32_t* blended, uint32_t* dst, int n, uint32_t mask)
+{
+    for (int i = 0; i < n; ++i) dst[i] = (blended[i] & mask) | (dst[i] & ~mask);
+}
+
+}  // namespace engine::render

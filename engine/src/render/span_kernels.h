@@ -1,0 +1,95 @@
+// Span kernels of the CPU renderer: the inner loops that fetch a row of source colours and
+// combine it with a row of the target. Internal to the render module.
+//
+// Pixels are packed premultiplied RGBA8 (r in the low byte, a in the high byte, see image.h).
+// Every kernel works on `n` consecutive pixels and has an SSE2 body (the x86-64 baseline) with a
+// scalar tail; elsewhere the scalar loop does all the work.
+#pragma once
+
+#include "engine/renderer.h"
+
+#include <cstdint>
+
+namespace engine::render {
+
+constexpr uint32_t kOpaqueWhite = 0xffffffffu;
+
+// Exact round(c * a / 255) for c, a in 0..255.
+inline uint32_t mulDiv255(uint32_t c, uint32_t a)
+{
+    uint32_t t = c * a + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
+
+// Multiplies each channel of `p` by the matching channel of `m`.
+inline uint32_t modulatePixel(uint32_t p, uint32_t m)
+{
+    return mulDiv255(p & 0xff, m & 0xff) | mulDiv255((p >> 8) & 0xff, (m >> 8) & 0xff) << 8 |
+           mulDiv255((p >> 16) & 0xff, (m >> 16) & 0xff) << 16 |
+           mulDiv255(p >> 24, m >> 24) << 24;
+}
+
+// Texture coordinates of a span in 16.16 fixed point, in texel-centre space (texel i has its
+// centre at i), and the texel rectangle samples are clamped to (inclusive bounds).
+struct SampleSpan {
+    int32_t s = 0, t = 0, ds = 0, dt = 0;
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// Bilinear samples of `image` along the span, multiplied by `modulate` (skipped when it is opaque
+// white), into `out`.
+void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate,
+                    uint32_t* out);
+// Only the alpha of the bilinear samples, multiplied by the modulate alpha.
+void sampleBilinearAlpha(const Image& image, const SampleSpan& span, int n, uint32_t modulateAlpha,
+                         uint8_t* out);
+// Source pixels multiplied by `modulate`.
+void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out);
+
+// How a draw combines source and target, picked once per draw.
+enum class BlendKind {
+    Over,        // one, one minus source alpha
+    StraightOver,  // source alpha, one minus source alpha
+    AddAlpha,    // source alpha, one
+    Add,         // one, one
+    Erase,       // zero, one minus source alpha
+    Copy,        // one, zero
+    Keep,        // zero, one: the target stays as it is
+    Generic,     // any other pair, per channel
+};
+BlendKind classify(BlendFunc blend);
+
+// True when the result does not depend on the source colour (source factor zero, destination
+// factor free of source terms): only the quad's coverage matters.
+bool ignoresSource(BlendFunc blend);
+
+// dst = blend(src, dst) on all four channels.
+void blendSpan(BlendKind kind, BlendFunc blend, const uint32_t* src, uint32_t* dst, int n);
+// Writes only the alpha channel: a = sa x srcFactor(alpha) + da x dstFactor(alpha). `srcAlpha`
+// may be null when `ignoresSource(blend)`.
+void blendAlphaSpan(BlendFunc blend, const uint8_t* srcAlpha, uint32_t* dst, int n);
+// dst = (blended & mask) | (dst & ~mask), with `blended` already computed from the same dst.
+void mergeMasked(const uint32_t* blended, uint32_t* dst, int n, uint32_t mask);
+
+// The alpha-only blends of the painting tools that have vector bodies.
+enum class AlphaKind {
+    Brush,    // zero, one minus destination alpha: a = da (1 - da)
+    Erase,    // zero, one minus source alpha: a = da (1 - sa)
+    Restore,  // one, one minus source alpha: a = sa + da (1 - sa)
+};
+
+// Eight-pixel bodies for processors with AVX2 (span_kernels_avx2.cpp). Call only when `hasAvx2()`;
+// each returns the number of leading pixels done, a multiple of 8.
+bool hasAvx2();
+int blendOverAvx2(const uint32_t* src, uint32_t* dst, int n);
+int blendEraseAvx2(const uint32_t* src, uint32_t* dst, int n);
+int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n);
+// Bilinear samples of pixels where all four texels lie inside the picture (no clamping), the same
+// values as `sampleBilinear`. `pixels` is row 0, `stride` the row length in pixels. Does all `n`
+// pixels when n >= 8, none otherwise.
+int sampleBilinearInteriorAvx2(const uint32_t* pixels, int stride, int32_t s, int32_t t, int32_t ds, int32_t dt,
+                               int n, uint32_t modulate, uint32_t* out);
+
+}  // namespace engine::render

@@ -1,0 +1,78 @@
+#include "engine/texture.h"
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/trace.h"
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+Ptr<Texture> Texture::create(Image image, std::string path)
+{
+    return Ptr<Texture>(new Texture(std::move(image), std::move(path)));
+}
+
+std::string Texture::fileName() const
+{
+    size_t slash = m_path.find_last_of('/');
+    return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+}
+
+Ptr<Texture> TextureCache::addImage(const std::string& name)
+{
+    if (name.empty()) return nullptr;
+    std::string path = FileUtils::current().fullPathForFilename(name);
+    if (!path.empty()) {
+        if (auto it = m_textures.find(path); it != m_textures.end()) return it->second;
+        if (std::optional<Image> image = Image::loadPng(path)) {
+            Ptr<Texture> texture = Texture::create(std::move(*image), path);
+            m_textures.emplace(path, texture);
+            return texture;
+        }
+    }
+    // Report each name once, even after the cache is emptied: the game asks for some pictures
+    // every frame.
+    if (m_missingReported.emplace(name, true).second) {
+        if (path.empty()) log("missing picture %s", name.c_str());
+        trace("missing", {{"name", name}});
+    }
+    return nullptr;
+}
+
+Ptr<Texture> TextureCache::addImage(Image image, const std::string& key)
+{
+    if (auto it = m_textures.find(key); it != m_textures.end()) return it->second;
+    if (image.empty()) return nullptr;
+    Ptr<Texture> texture = Texture::create(std::move(image), key);
+    m_textures.emplace(key, texture);
+    return texture;
+}
+
+void TextureCache::removeAllTextures()
+{
+    m_textures.clear();
+    trace("texture_cache", {{"op", "remove_all"}});
+}
+
+void TextureCache::removeUnusedTextures()
+{
+    std::erase_if(m_textures, [](const auto& entry) { return entry.second->refCount() == 1; });
+    trace("texture_cache", {{"op", "remove_unused"}});
+}
+
+namespace {
+TextureCache* g_current = nullptr;
+}
+
+TextureCache& TextureCache::current()
+{
+    if (g_current) return *g_current;
+    // Without an engine context (unit tests, tools) one process-wide cache serves.
+    static TextureCache fallback;
+    return fallback;
+}
+
+void TextureCache::setCurrent(TextureCache* cache) { g_current = cache; }
+
+}  // namespace engine

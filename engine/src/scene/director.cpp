@@ -1,0 +1,286 @@
+#include "engine/director.h"
+
+#include "engine/action_manager.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/scheduler.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+Director* g_current = nullptr;
+constexpr double kMaxRealStep = 0.25;
+} // namespace
+
+Director::Director()
+    : m_actions(std::make_unique<ActionManager>()), m_scheduler(std::make_unique<Scheduler>())
+{
+}
+
+Director::~Director()
+{
+    // Scenes are stopped while this director is still the one their nodes unregister from.
+    Director* previous = g_current;
+    g_current = this;
+    end();
+    g_current = previous == this ? nullptr : previous;
+}
+
+Director* Director::getInstance()
+{
+    return g_current;
+}
+void Director::setCurrent(Director* director)
+{
+    g_current = director;
+}
+
+// ---- Scenes ----
+
+void Director::runWithScene(Ptr<Scene> scene)
+{
+    if (!scene) {
+        log("Director: runWithScene without a scene ignored");
+        return;
+    }
+    if (m_running) {
+        replaceScene(std::move(scene));
+        return;
+    }
+    startScene(std::move(scene));
+}
+
+void Director::replaceScene(Ptr<Scene> scene)
+{
+    if (!scene) {
+        log("Director: replaceScene without a scene ignored");
+        return;
+    }
+    m_pending = std::move(scene);
+}
+
+Scene* Director::getRunningScene() const
+{
+    return m_running.get();
+}
+
+Scene* Director::getActiveScene() const
+{
+    if (m_transition && m_transition->getInScene())
+        return m_transition->getInScene();
+    return m_running.get();
+}
+
+bool Director::isInTransition() const
+{
+    return bool(m_transition);
+}
+
+void Director::setSceneObserver(std::function<void(Scene&, float)> observer)
+{
+    m_sceneObserver = std::move(observer);
+}
+
+void Director::notifyScene(Scene& scene, float transitionSeconds)
+{
+    if (m_sceneObserver)
+        m_sceneObserver(scene, transitionSeconds);
+}
+
+void Director::stopScene(Scene* scene)
+{
+    if (!scene)
+        return;
+    if (scene->isRunning())
+        scene->onExit();
+    scene->cleanup();
+}
+
+void Director::startScene(Ptr<Scene> scene)
+{
+    if (m_transition)
+        finishTransition();
+    auto* transition = dynamic_cast<TransitionScene*>(scene.get());
+    if (transition && transition->getDuration() <= 0) {
+        // A transition of no time is a plain replacement by its scene.
+        Ptr<Scene> in = transition->takeInScene();
+        scene = std::move(in);
+        transition = nullptr;
+        if (!scene)
+            return;
+    }
+    dropClaims();
+    if (transition) {
+        if (transition->getInScene() == m_running.get()) {
+            log("Director: a transition to the scene already running ignored");
+            return;
+        }
+        Ptr<Scene> out = m_running;
+        m_transition = Ptr<TransitionScene>(transition);
+        m_running = scene;
+        transition->begin(out);
+        transition->onEnter();
+        if (Scene* in = transition->getInScene()) {
+            in->onEnter();
+            notifyScene(*in, transition->getDuration());
+        }
+        return;
+    }
+    Ptr<Scene> old = std::move(m_running);
+    stopScene(old.get());
+    // The old screen is gone before the new one enters, as it would be after a transition.
+    old = nullptr;
+    m_running = std::move(scene);
+    m_running->onEnter();
+    notifyScene(*m_running, 0);
+}
+
+void Director::finishTransition()
+{
+    Ptr<TransitionScene> transition = std::move(m_transition);
+    if (!transition)
+        return;
+    Ptr<Scene> out(transition->getOutScene());
+    Ptr<Scene> in = transition->takeInScene();
+    stopScene(out.get());
+    stopScene(transition.get());
+    m_running = std::move(in);
+    dropClaims();
+}
+
+void Director::applyPendingScene()
+{
+    if (!m_pending)
+        return;
+    Ptr<Scene> scene = std::move(*m_pending);
+    m_pending.reset();
+    startScene(std::move(scene));
+}
+
+void Director::end()
+{
+    m_pending.reset();
+    if (m_transition)
+        finishTransition();
+    Ptr<Scene> old = std::move(m_running);
+    stopScene(old.get());
+    dropClaims();
+    m_touches.clear();
+    m_input.clear();
+}
+
+// ---- Frames ----
+
+void Director::runFrame(float dt)
+{
+    if (!(dt >= 0))
+        dt = 0;
+    ++m_frame;
+    m_deltaTime = dt;
+    m_totalTime += dt;
+    m_inFrame = true;
+    applyPendingScene(); // requested between frames
+    deliverInput();
+    if (!m_paused) {
+        m_actions->update(dt, m_frame);
+        m_scheduler->runUpdates(dt, m_frame);
+        m_scheduler->runTimers(dt, m_frame);
+        if (m_transition)
+            m_transition->advance(dt);
+    }
+    if (m_transition && m_transition->isFinished())
+        finishTransition();
+    applyPendingScene();
+    m_inFrame = false;
+    if (m_renderTarget)
+        drawScene(*m_renderTarget);
+}
+
+void Director::runFrameAt(double nowSeconds)
+{
+    double dt = m_lastClock ? std::clamp(nowSeconds - *m_lastClock, 0.0, kMaxRealStep)
+                            : double(kFixedFrameStep);
+    m_lastClock = nowSeconds;
+    runFrame(float(dt));
+}
+
+void Director::pause()
+{
+    m_paused = true;
+    m_actions->setPaused(true);
+    m_scheduler->setPaused(true);
+}
+
+void Director::resume()
+{
+    m_paused = false;
+    m_actions->setPaused(false);
+    m_scheduler->setPaused(false);
+    // The time spent in the background is not a frame step.
+    m_lastClock.reset();
+}
+
+// ---- Surface ----
+
+void Director::setSurfaceSize(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        log("Director: surface size %d x %d ignored", width, height);
+        return;
+    }
+    m_surface = {float(width), float(height)};
+}
+
+Vec2 Director::convertToGL(Vec2 p) const
+{
+    return {p.x * kDesignWidth / m_surface.width,
+            kDesignHeight - p.y * kDesignHeight / m_surface.height};
+}
+
+Vec2 Director::convertToUI(Vec2 p) const
+{
+    return {p.x * m_surface.width / kDesignWidth,
+            (kDesignHeight - p.y) * m_surface.height / kDesignHeight};
+}
+
+AffineTransform Director::designToPixels(int width, int height)
+{
+    return {float(width) / kDesignWidth, 0, 0, -float(height) / kDesignHeight, 0, float(height)};
+}
+
+void Director::drawScene(Image& target)
+{
+    target.fill(0, 0, 0, 255);
+    if (!m_running || target.empty())
+        return;
+    Renderer renderer(target);
+    m_running->visit(renderer, designToPixels(target.width(), target.height()));
+}
+
+// ---- Notifications ----
+
+int Director::addForegroundListener(std::function<void()> listener)
+{
+    int id = m_nextListenerId++;
+    m_foregroundListeners[id] = std::move(listener);
+    return id;
+}
+
+void Director::removeForegroundListener(int id)
+{
+    m_foregroundListeners.erase(id);
+}
+
+void Director::rendererReinitialised()
+{
+    // A copy: a listener may remove itself.
+    auto listeners = m_foregroundListeners;
+    for (auto& [id, listener] : listeners)
+        if (listener)
+            listener();
+}
+
+} // namespace engine

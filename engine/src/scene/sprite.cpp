@@ -1,0 +1,97 @@
+#include "engine/sprite.h"
+
+namespace engine {
+
+Sprite::Sprite()
+{
+    m_anchor = {0.5f, 0.5f};
+}
+
+Ptr<Sprite> Sprite::create()
+{
+    return Ptr<Sprite>(new Sprite());
+}
+
+Ptr<Sprite> Sprite::create(const std::string& pictureName)
+{
+    return createWithTexture(TextureCache::current().addImage(pictureName));
+}
+
+Ptr<Sprite> Sprite::create(const std::string& pictureName, const Rect& rect)
+{
+    return createWithTexture(TextureCache::current().addImage(pictureName), rect);
+}
+
+Ptr<Sprite> Sprite::createWithTexture(Ptr<Texture> texture)
+{
+    Ptr<Sprite> sprite = create();
+    sprite->setTexture(std::move(texture));
+    return sprite;
+}
+
+Ptr<Sprite> Sprite::createWithTexture(Ptr<Texture> texture, const Rect& rect)
+{
+    Ptr<Sprite> sprite = create();
+    bool has = bool(texture);
+    sprite->setTexture(std::move(texture));
+    // A rectangle of a missing picture is still no picture.
+    if (has)
+        sprite->setTextureRect(rect);
+    return sprite;
+}
+
+void Sprite::setTexture(Ptr<Texture> texture)
+{
+    m_texture = std::move(texture);
+    setTextureRect(m_texture ? Rect{0, 0, float(m_texture->width()), float(m_texture->height())}
+                             : Rect{});
+}
+
+void Sprite::setTexture(const std::string& pictureName)
+{
+    setTexture(TextureCache::current().addImage(pictureName));
+}
+
+void Sprite::setTextureRect(const Rect& rect)
+{
+    m_rect = rect;
+    setContentSize(rect.size);
+}
+
+std::string Sprite::pictureName() const
+{
+    return m_texture ? m_texture->fileName() : std::string();
+}
+
+void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToTarget)
+{
+    if (!m_texture || m_opacity == 0 || m_rect.isEmpty())
+        return;
+    // Picture pixels count from the top left, content units from the bottom left.
+    const Rect& r = m_rect;
+    AffineTransform imageToContent{m_flipX ? -1.0f : 1.0f,
+                                   0,
+                                   0,
+                                   m_flipY ? 1.0f : -1.0f,
+                                   m_flipX ? r.getMaxX() : -r.getMinX(),
+                                   m_flipY ? -r.getMinY() : r.getMaxY()};
+    auto premultiply = [this](uint8_t c) { return uint8_t((unsigned(c) * m_opacity + 127) / 255); };
+    Color4B modulate{premultiply(m_color.r), premultiply(m_color.g), premultiply(m_color.b),
+                     m_opacity};
+    renderer.drawImage(m_texture->image(), r, nodeToTarget * imageToContent, modulate, m_blend);
+}
+
+Ptr<SpriteBatchNode> SpriteBatchNode::create(const std::string& pictureName, unsigned)
+{
+    Ptr<SpriteBatchNode> batch(new SpriteBatchNode());
+    batch->m_texture = TextureCache::current().addImage(pictureName);
+    return batch;
+}
+
+// The children are ordinary sprites; the CPU renderer gains nothing from batching them.
+void SpriteBatchNode::visit(Renderer& renderer, const AffineTransform& parentToTarget)
+{
+    Node::visit(renderer, parentToTarget);
+}
+
+} // namespace engine

@@ -1,0 +1,168 @@
+#include "engine/skeleton_timeline.h"
+
+#include "engine/skeleton_pose.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+float cubic(float p0, float p1, float p2, float p3, float s)
+{
+    float u = 1 - s;
+    return u * u * u * p0 + 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s * p3;
+}
+
+float clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+} // namespace
+
+float bezierValueAt(float x, float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+                    float y3)
+{
+    if (x3 <= x0)
+        return y3;
+    if (x <= x0)
+        return y0;
+    if (x >= x3)
+        return y3;
+    x1 = std::clamp(x1, x0, x3);
+    x2 = std::clamp(x2, x0, x3);
+    // With the control x values inside [x0, x3] the curve's x never decreases with s, so the s
+    // of `x` is bracketed by [lo, hi]. Newton steps from the linear guess converge in two or three
+    // steps on the curves editors write; a step that leaves the bracket (flat spots) bisects.
+    const float tolerance = (x3 - x0) * 1e-6f;
+    float lo = 0, hi = 1, s = (x - x0) / (x3 - x0);
+    for (int i = 0; i < 32; ++i) {
+        float error = cubic(x0, x1, x2, x3, s) - x;
+        if (std::fabs(error) <= tolerance)
+            break;
+        if (error < 0)
+            lo = s;
+        else
+            hi = s;
+        float u = 1 - s;
+        float slope = 3 * (u * u * (x1 - x0) + 2 * u * s * (x2 - x1) + s * s * (x3 - x2));
+        float next = slope > 0 ? s - error / slope : lo - 1;
+        s = next > lo && next < hi ? next : 0.5f * (lo + hi);
+        if (hi - lo <= 1e-7f)
+            break;
+    }
+    return cubic(y0, y1, y2, y3, s);
+}
+
+int SkeletonTimeline::keyAt(float time) const
+{
+    if (times.empty() || time < times.front())
+        return -1;
+    auto next = std::upper_bound(times.begin(), times.end(), time);
+    return int(next - times.begin()) - 1;
+}
+
+bool SkeletonTimeline::sample(float time, float* out) const
+{
+    int i = keyAt(time);
+    if (i < 0)
+        return false;
+    const size_t ch = size_t(channels);
+    const float* v0 = &values[size_t(i) * ch];
+    if (size_t(i) + 1 >= times.size() || curves[size_t(i)] == SkeletonCurve::Stepped) {
+        std::copy(v0, v0 + ch, out);
+        return true;
+    }
+    const float* v1 = v0 + ch;
+    float t0 = times[size_t(i)], t1 = times[size_t(i) + 1];
+    if (curves[size_t(i)] == SkeletonCurve::Linear) {
+        float f = t1 > t0 ? (time - t0) / (t1 - t0) : 1;
+        for (size_t c = 0; c < ch; ++c)
+            out[c] = v0[c] + (v1[c] - v0[c]) * f;
+        return true;
+    }
+    for (size_t c = 0; c < ch; ++c) {
+        const float* b = &bezier[(size_t(i) * ch + c) * 4];
+        out[c] = bezierValueAt(time, t0, v0[c], b[0], b[1], b[2], b[3], t1, v1[c]);
+    }
+    return true;
+}
+
+void SkeletonAnimationData::apply(SkeletonPose& pose, float time) const
+{
+    const SkeletonData& data = pose.data();
+    auto& bones = pose.bones();
+    auto& slots = pose.slots();
+    float v[4];
+    for (const SkeletonTimeline& t : timelines) {
+        if (t.kind == SkeletonTimelineKind::Attachment) {
+            int key = t.keyAt(time);
+            if (key < 0)
+                continue;
+            const auto& name = t.names[size_t(key)];
+            pose.setAttachment(t.target, name ? &*name : nullptr);
+            continue;
+        }
+        if (!t.sample(time, v))
+            continue;
+        if (t.isSlotTimeline()) {
+            SkeletonPose::Slot& s = slots[size_t(t.target)];
+            switch (t.kind) {
+            case SkeletonTimelineKind::Rgba:
+                s.color = {clamp01(v[0]), clamp01(v[1]), clamp01(v[2]), clamp01(v[3])};
+                break;
+            case SkeletonTimelineKind::Rgb:
+                s.color.r = clamp01(v[0]);
+                s.color.g = clamp01(v[1]);
+                s.color.b = clamp01(v[2]);
+                break;
+            default:
+                s.color.a = clamp01(v[0]);
+                break;
+            }
+            continue;
+        }
+        const BoneData& d = data.bones()[size_t(t.target)];
+        SkeletonPose::Bone& b = bones[size_t(t.target)];
+        switch (t.kind) {
+        case SkeletonTimelineKind::Rotate:
+            b.rotation = d.rotation + v[0];
+            break;
+        case SkeletonTimelineKind::Translate:
+            b.x = d.x + v[0];
+            b.y = d.y + v[1];
+            break;
+        case SkeletonTimelineKind::TranslateX:
+            b.x = d.x + v[0];
+            break;
+        case SkeletonTimelineKind::TranslateY:
+            b.y = d.y + v[0];
+            break;
+        case SkeletonTimelineKind::Scale:
+            b.scaleX = d.scaleX * v[0];
+            b.scaleY = d.scaleY * v[1];
+            break;
+        case SkeletonTimelineKind::ScaleX:
+            b.scaleX = d.scaleX * v[0];
+            break;
+        case SkeletonTimelineKind::ScaleY:
+            b.scaleY = d.scaleY * v[0];
+            break;
+        case SkeletonTimelineKind::Shear:
+            b.shearX = d.shearX + v[0];
+            b.shearY = d.shearY + v[1];
+            break;
+        case SkeletonTimelineKind::ShearX:
+            b.shearX = d.shearX + v[0];
+            break;
+        case SkeletonTimelineKind::ShearY:
+            b.shearY = d.shearY + v[0];
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,183 @@
+// The native side of the device host: what the Java host class calls, and how the game calls back.
+//
+// The host class (a build setting, MOONPETAL_ANDROID_HOST_CLASS, in JNI's slash form) declares
+// these static native methods; library load registers every one of them that the class declares:
+//
+//   nativeSetPaths(String resources, String writable)   before nativeInit: the resource folder and
+//                                                       the app's writable folder
+//   nativeInit(int width, int height)                   the renderer was initialised (every time the
+//                                                       GL context is created)
+//   nativeRender()                                      one frame, on the GL thread
+//   nativeTouchesBegin/Move/End(int id, float x, float y), nativeTouchesCancel(int id)
+//   nativeKeyBack(), nativeOnPause(), nativeOnResume()
+//   ScaleMyView(String), saveShareCallback(), isAdColonyAdAvailable(), AdColonyVideoShown()
+//
+// and the static void methods the game calls (showMore, hideMore, call_multilang(String) ...).
+// All of them run on the one thread that renders: the game has no locks.
+#include "jni_host_backend.h"
+
+#include "app/app_entry.h"
+
+#include "engine/audio.h"
+#include "engine/context.h"
+#include "engine/director.h"
+#include "engine/log.h"
+
+#include <jni.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#ifndef MOONPETAL_ANDROID_HOST_CLASS
+#define MOONPETAL_ANDROID_HOST_CLASS "org/moonpetal/salon/MoonpetalActivity"
+#endif
+
+namespace {
+
+struct Glue {
+    JavaVM* vm = nullptr;
+    jclass hostClass = nullptr;   // global reference
+    std::string resources, writable;
+    std::unique_ptr<engine::Context> context;
+};
+
+Glue& glue()
+{
+    static Glue state;
+    return state;
+}
+
+std::optional<std::string> textOf(JNIEnv* env, jstring text)
+{
+    if (!text) return std::nullopt;
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (!chars) {
+        env->ExceptionClear();
+        return std::nullopt;
+    }
+    std::string copy(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    return copy;
+}
+
+engine::Director* director() { return engine::Director::getInstance(); }
+
+void JNICALL nativeSetPaths(JNIEnv* env, jclass, jstring resources, jstring writable)
+{
+    glue().resources = textOf(env, resources).value_or("");
+    glue().writable = textOf(env, writable).value_or("");
+}
+
+void JNICALL nativeInit(JNIEnv*, jclass, jint width, jint height)
+{
+    Glue& g = glue();
+    if (!g.context) {
+        engine::ContextSettings settings;
+        if (!g.resources.empty()) settings.resourcePaths.push_back(g.resources);
+        settings.writablePath = g.writable;
+        g.context = std::make_unique<engine::Context>(std::move(settings));
+    }
+    app::rendererInitialised(width, height);
+}
+
+void JNICALL nativeRender(JNIEnv*, jclass)
+{
+    if (!app::isLaunched() || !director()) return;
+    using Clock = std::chrono::steady_clock;
+    director()->runFrameAt(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+}
+
+void JNICALL nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x, jfloat y)
+{
+    if (app::isLaunched() && director()) director()->touchBegan(id, {x, y});
+}
+
+void JNICALL nativeTouchesMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y)
+{
+    if (app::isLaunched() && director()) director()->touchMoved(id, {x, y});
+}
+
+void JNICALL nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x, jfloat y)
+{
+    if (app::isLaunched() && director()) director()->touchEnded(id, {x, y});
+}
+
+void JNICALL nativeTouchesCancel(JNIEnv*, jclass, jint id)
+{
+    if (app::isLaunched() && director()) director()->touchCancelled(id);
+}
+
+void JNICALL nativeKeyBack(JNIEnv*, jclass)
+{
+    if (app::isLaunched() && director()) director()->backKeyPressed();
+}
+
+void JNICALL nativeOnPause(JNIEnv*, jclass) { app::enteredBackground(); }
+void JNICALL nativeOnResume(JNIEnv*, jclass) { app::willEnterForeground(); }
+
+// The host's callbacks arrive before launch only from a broken host: ignored then.
+void hostCallback(const char* name, std::optional<std::string> text)
+{
+    if (!app::isLaunched()) {
+        engine::log("host: \"%s\" before the game started; ignored", name);
+        return;
+    }
+    app::hostCallback(name, text);
+}
+
+void JNICALL ScaleMyView(JNIEnv* env, jclass, jstring text) { hostCallback("ScaleMyView", textOf(env, text)); }
+void JNICALL saveShareCallback(JNIEnv*, jclass) { hostCallback("saveShareCallback", std::nullopt); }
+void JNICALL isAdColonyAdAvailable(JNIEnv*, jclass) { hostCallback("isAdColonyAdAvailable", std::nullopt); }
+void JNICALL AdColonyVideoShown(JNIEnv*, jclass) { hostCallback("AdColonyVideoShown", std::nullopt); }
+
+const JNINativeMethod kNatives[] = {
+    {const_cast<char*>("nativeSetPaths"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)V"),
+     reinterpret_cast<void*>(&nativeSetPaths)},
+    {const_cast<char*>("nativeInit"), const_cast<char*>("(II)V"), reinterpret_cast<void*>(&nativeInit)},
+    {const_cast<char*>("nativeRender"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeRender)},
+    {const_cast<char*>("nativeTouchesBegin"), const_cast<char*>("(IFF)V"), reinterpret_cast<void*>(&nativeTouchesBegin)},
+    {const_cast<char*>("nativeTouchesMove"), const_cast<char*>("(IFF)V"), reinterpret_cast<void*>(&nativeTouchesMove)},
+    {const_cast<char*>("nativeTouchesEnd"), const_cast<char*>("(IFF)V"), reinterpret_cast<void*>(&nativeTouchesEnd)},
+    {const_cast<char*>("nativeTouchesCancel"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(&nativeTouchesCancel)},
+    {const_cast<char*>("nativeKeyBack"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeKeyBack)},
+    {const_cast<char*>("nativeOnPause"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeOnPause)},
+    {const_cast<char*>("nativeOnResume"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeOnResume)},
+    {const_cast<char*>("ScaleMyView"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&ScaleMyView)},
+    {const_cast<char*>("saveShareCallback"), const_cast<char*>("()V"), reinterpret_cast<void*>(&saveShareCallback)},
+    {const_cast<char*>("isAdColonyAdAvailable"), const_cast<char*>("()V"), reinterpret_cast<void*>(&isAdColonyAdAvailable)},
+    {const_cast<char*>("AdColonyVideoShown"), const_cast<char*>("()V"), reinterpret_cast<void*>(&AdColonyVideoShown)},
+};
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
+{
+    Glue& g = glue();
+    g.vm = vm;
+    app::libraryLoad(vm);
+
+    JNIEnv* env = nullptr;
+    if (!vm || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK || !env) {
+        engine::log("android: no JNI environment at library load; the host bridge stays silent");
+        return JNI_VERSION_1_4;
+    }
+    jclass local = env->FindClass(MOONPETAL_ANDROID_HOST_CLASS);
+    if (!local || env->ExceptionCheck()) {
+        env->ExceptionClear();
+        engine::log("android: host class %s not found; the host bridge stays silent", MOONPETAL_ANDROID_HOST_CLASS);
+    } else {
+        g.hostClass = static_cast<jclass>(env->NewGlobalRef(local));
+        env->DeleteLocalRef(local);
+        // One by one, so a native the host class does not declare skips only itself.
+        for (const JNINativeMethod& native : kNatives) {
+            if (env->RegisterNatives(g.hostClass, &native, 1) != JNI_OK || env->ExceptionCheck()) {
+                env->ExceptionClear();
+                engine::log("android: %s%s is not declared by the host class", native.name, native.signature);
+            }
+        }
+    }
+    demoClass::setBackend(std::make_unique<JniHostBackend>(vm, g.hostClass));
+    return JNI_VERSION_1_4;
+}

@@ -1,0 +1,78 @@
+// The headless scenario runner: plays a script against the game without a window, with the
+// recording audio and host backends, fixed 1/60 s frames and a trace of what happened.
+//
+// The runner owns the engine context for the game: `launch` creates it and enters the game through
+// its entry points, `relaunch` ends the game's state as a new process would and launches again
+// (the store and the writable folder stay). Errors of the script itself stop the run with a
+// message naming the line and exit status 2.
+#pragma once
+
+#include "game_entry.h"
+
+#include "engine/geometry.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Context;
+}
+
+namespace runner {
+
+struct RunnerOptions {
+    uint32_t seed = 1;
+    std::string dataDir;      // writable folder; empty: a fresh temporary folder
+    std::string assetsDir;    // resource folder
+    std::FILE* trace = stdout;  // not owned
+    std::FILE* errors = stderr;
+};
+
+class TraceWriter;
+struct ScriptLine;
+
+class Runner {
+public:
+    Runner(GameEntry& game, RunnerOptions options);
+    ~Runner();
+
+    // Runs a whole script; returns the process exit status (0 ran to its end, 2 a script error).
+    int runScript(const std::string& text);
+    // Frames run since the last launch.
+    uint64_t frame() const { return m_frame; }
+
+private:
+    struct ScriptError {
+        std::string message;
+    };
+
+    void execute(const ScriptLine& line);
+    void requireLaunched(const std::string& command) const;
+    void launch(int width, int height);
+    void relaunch();
+    void teardown();
+    void runFrames(uint64_t count);
+    engine::Vec2 resolvePoint(const std::vector<std::string>& words, size_t& at);
+    void touch(int phase, const std::vector<std::string>& words, size_t at);
+    void drag(const std::vector<std::string>& words);
+    void dump(const std::vector<std::string>& words);
+    void screenshot(const std::string& path);
+    void storeCommand(const std::vector<std::string>& words);
+
+    GameEntry& m_game;
+    RunnerOptions m_options;
+    std::string m_dataDir;
+    bool m_ownsDataDir = false;   // a temporary folder of our own, removed at the end
+    std::unique_ptr<TraceWriter> m_trace;
+    std::unique_ptr<engine::Context> m_context;
+    bool m_loaded = false;
+    bool m_launched = false;
+    int m_width = 768, m_height = 1024;
+    uint64_t m_frame = 0;
+};
+
+}  // namespace runner

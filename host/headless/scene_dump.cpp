@@ -1,0 +1,87 @@
+#include "scene_dump.h"
+
+#include "engine/node.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace runner {
+
+namespace {
+
+// Rounds to 1/1000 so dumps stay readable and stable across compilers.
+double tidy(double v)
+{
+    double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0 ? 0.0 : r;
+}
+
+std::vector<const engine::Node*> childrenInDrawingOrder(const engine::Node& node)
+{
+    std::vector<const engine::Node*> children;
+    for (const auto& child : node.getChildren()) children.push_back(child.get());
+    std::stable_sort(children.begin(), children.end(), [](const engine::Node* a, const engine::Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder();
+    });
+    return children;
+}
+
+void collect(const engine::Node& node, std::vector<const engine::Node*>& out)
+{
+    auto children = childrenInDrawingOrder(node);
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collect(*children[i], out);
+    out.push_back(&node);
+    for (; i < children.size(); ++i) collect(*children[i], out);
+}
+
+}  // namespace
+
+engine::Rect worldBox(const engine::Node& node)
+{
+    const engine::Size& size = node.getContentSize();
+    return node.nodeToWorldTransform().applyToRect(engine::Rect{0, 0, size.width, size.height});
+}
+
+nlohmann::json describeNode(const engine::Node& node, bool withChildren)
+{
+    nlohmann::json out;
+    out["class"] = node.className();
+    std::string picture = node.pictureName();
+    out["picture"] = picture.empty() ? nlohmann::json(nullptr) : nlohmann::json(picture);
+    out["tag"] = node.getTag();
+    out["z"] = node.getLocalZOrder();
+    out["pos"] = {tidy(node.getPositionX()), tidy(node.getPositionY())};
+    out["anchor"] = {tidy(node.getAnchorPoint().x), tidy(node.getAnchorPoint().y)};
+    out["scale"] = {tidy(node.getScaleX()), tidy(node.getScaleY())};
+    out["rot"] = tidy(node.getRotation());
+    out["visible"] = node.isVisible();
+    out["opacity"] = node.getOpacity();
+    out["actions"] = node.numberOfRunningActions();
+    engine::Rect box = worldBox(node);
+    out["box"] = {tidy(box.origin.x), tidy(box.origin.y), tidy(box.size.width), tidy(box.size.height)};
+    if (withChildren) {
+        nlohmann::json children = nlohmann::json::array();
+        for (const engine::Node* child : childrenInDrawingOrder(node))
+            children.push_back(describeNode(*child, true));
+        out["children"] = std::move(children);
+    }
+    return out;
+}
+
+std::vector<const engine::Node*> nodesInDrawingOrder(const engine::Node& root)
+{
+    std::vector<const engine::Node*> out;
+    collect(root, out);
+    return out;
+}
+
+std::vector<const engine::Node*> nodesWithPicture(const engine::Node& root, const std::string& picture)
+{
+    std::vector<const engine::Node*> out;
+    for (const engine::Node* node : nodesInDrawingOrder(root))
+        if (node->pictureName() == picture) out.push_back(node);
+    return out;
+}
+
+}  // namespace runner

@@ -1,0 +1,27 @@
+// What the runner reports of the scene tree: `dump scene`, `dump node NAME`, and the lookup of a
+// node by its picture name for points written `@NAME#K`.
+#pragma once
+
+#include "engine/geometry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Node;
+}
+
+namespace runner {
+
+// The node's fields as the trace shows them, with its children when `withChildren`.
+nlohmann::json describeNode(const engine::Node& node, bool withChildren);
+// The nodes of the tree under `root` (itself included) in drawing order.
+std::vector<const engine::Node*> nodesInDrawingOrder(const engine::Node& root);
+// The nodes under `root` whose picture is `picture`, in drawing order.
+std::vector<const engine::Node*> nodesWithPicture(const engine::Node& root, const std::string& picture);
+// The node's bounding box in world (design) coordinates.
+engine::Rect worldBox(const engine::Node& node);
+
+}  // namespace runner

@@ -1,0 +1,300 @@
+// PNG reading and writing, and the texture cache: round trips, every colour type, corrupt files,
+// cache keys, emptying and the trace events of misses and saves.
+#include "engine/files.h"
+#include "engine/geometry.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+#include "engine/trace.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Event {
+    std::string ev;
+    nlohmann::json fields;
+};
+
+class RecordingSink : public TraceSink {
+public:
+    void event(std::string_view ev, const nlohmann::json& fields) override { events.push_back({std::string(ev), fields}); }
+    std::vector<Event> named(const std::string& ev) const
+    {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.ev == ev) out.push_back(e);
+        return out;
+    }
+    std::vector<Event> events;
+};
+
+// A fresh folder for pictures, a search path and writable folder on it, a trace sink, and a cache.
+class PictureFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("moonpetal_png_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "res");
+        m_files.setSearchPaths({(m_dir / "res").string()});
+        m_files.setWritablePath((m_dir / "out").string());
+        FileUtils::setCurrent(&m_files);
+        TextureCache::setCurrent(&m_cache);
+        setTraceSink(&m_sink);
+        setLogEnabled(false);
+    }
+    void TearDown() override
+    {
+        setLogEnabled(true);
+        setTraceSink(nullptr);
+        TextureCache::setCurrent(nullptr);
+        FileUtils::setCurrent(nullptr);
+        fs::remove_all(m_dir);
+    }
+    std::string resource(const std::string& name) const { return (m_dir / "res" / name).string(); }
+    void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    fs::path m_dir;
+    FileUtils m_files;
+    TextureCache m_cache;
+    RecordingSink m_sink;
+};
+
+// A picture with every kind of pixel: opaque, transparent, and partly transparent premultiplied.
+Image samplePicture(int w, int h)
+{
+    Image image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = image.pixel(x, y);
+            uint8_t a = uint8_t((x * 37 + y * 11) % 256);
+            if (y == 0) a = 255;
+            if (y == 1) a = 0;
+            p[3] = a;
+            p[0] = uint8_t((x * 7) % (a + 1));
+            p[1] = uint8_t((y * 13) % (a + 1));
+            p[2] = uint8_t(((x + y) * 5) % (a + 1));
+        }
+    return image;
+}
+
+// Encodes raw pixels in one of libpng's own formats (palettes, grey, 16-bit ...).
+std::vector<uint8_t> encodeWithLibpng(uint32_t format, int w, int h, const void* pixels, const void* colormap = nullptr,
+                                      int colormapEntries = 0)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    image.format = format;
+    image.colormap_entries = png_uint_32(colormapEntries);
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, pixels, 0, colormap));
+    std::vector<uint8_t> bytes(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, colormap));
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(PictureFiles, RoundTripWithAndWithoutAlpha)
+{
+    const Image picture = samplePicture(37, 23);
+    const std::string rgba = m_files.getWritablePath() + "with alpha.png";
+    const std::string rgb = m_files.getWritablePath() + "sub/../without.png";
+    ASSERT_TRUE(picture.saveToFile(rgba, true));
+    fs::create_directories(m_dir / "out" / "sub");
+    ASSERT_TRUE(picture.saveToFile(rgb, false));
+
+    std::optional<Image> back = Image::loadPng(rgba);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), 37);
+    ASSERT_EQ(back->height(), 23);
+    // Premultiplying again gives back exactly the premultiplied colours that were saved.
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(back->pixel(x, y)[c], picture.pixel(x, y)[c]) << x << ", " << y;
+
+    // Without alpha: the picture as it shows over black, opaque; the file is colour type RGB.
+    std::optional<Image> opaque = Image::loadPng(rgb);
+    ASSERT_TRUE(opaque);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(opaque->pixel(x, y)[c], picture.pixel(x, y)[c]);
+            ASSERT_EQ(opaque->pixel(x, y)[3], 255);
+        }
+    auto bytes = m_files.readFile(rgb);
+    ASSERT_TRUE(bytes && bytes->size() > 26);
+    EXPECT_EQ((*bytes)[25], PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ((*m_files.readFile(rgba))[25], PNG_COLOR_TYPE_RGB_ALPHA);
+
+    // Saves into the writable folder are traced with their relative names.
+    auto files = m_sink.named("file");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].fields, (nlohmann::json{{"op", "write"}, {"name", "with alpha.png"}, {"width", 37}, {"height", 23}, {"alpha", true}}));
+    EXPECT_EQ(files[1].fields["name"], "without.png");
+    EXPECT_EQ(files[1].fields["alpha"], false);
+
+    // A save that cannot happen reports failure and leaves no file; an empty picture is refused.
+    EXPECT_FALSE(picture.saveToFile((m_dir / "no such folder" / "x.png").string()));
+    EXPECT_FALSE(Image().saveToFile(m_files.getWritablePath() + "empty.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "empty.png"));
+    EXPECT_EQ(m_sink.named("file").size(), 2u);
+}
+
+TEST_F(PictureFiles, EveryColourTypeReadsAsPremultipliedRgba)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+        Color4B first, second;  // the two pixels of a 2 x 1 picture, premultiplied
+    };
+    const uint8_t grey[] = {0, 200};
+    const uint8_t greyAlpha[] = {255, 255, 200, 128};
+    const uint8_t rgb[] = {255, 0, 0, 10, 20, 30};
+    const uint8_t rgba[] = {255, 255, 255, 0, 200, 100, 50, 128};
+    const uint16_t grey16[] = {0, 65535};
+    const uint16_t rgba16[] = {65535, 0, 0, 65535, 65535, 65535, 65535, 0};
+    const uint8_t palette[] = {255, 0, 0, 255, 0, 0, 255, 128};  // RGBA entries: tRNS for the second
+    const uint8_t indices[] = {1, 0};
+    const Case cases[] = {
+        {"grey", encodeWithLibpng(PNG_FORMAT_GRAY, 2, 1, grey), {0, 0, 0, 255}, {200, 200, 200, 255}},
+        {"grey and alpha", encodeWithLibpng(PNG_FORMAT_GA, 2, 1, greyAlpha), {255, 255, 255, 255}, {100, 100, 100, 128}},
+        {"rgb", encodeWithLibpng(PNG_FORMAT_RGB, 2, 1, rgb), {255, 0, 0, 255}, {10, 20, 30, 255}},
+        {"rgba", encodeWithLibpng(PNG_FORMAT_RGBA, 2, 1, rgba), {0, 0, 0, 0}, {100, 50, 25, 128}},
+        {"grey 16-bit", encodeWithLibpng(PNG_FORMAT_LINEAR_Y, 2, 1, grey16), {0, 0, 0, 255}, {255, 255, 255, 255}},
+        {"rgba 16-bit", encodeWithLibpng(PNG_FORMAT_LINEAR_RGB_ALPHA, 2, 1, rgba16), {255, 0, 0, 255}, {0, 0, 0, 0}},
+        {"palette with transparency", encodeWithLibpng(PNG_FORMAT_RGBA_COLORMAP, 2, 1, indices, palette, 2),
+         {0, 0, 128, 128}, {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        std::optional<Image> image = Image::loadPngFromMemory(c.png);
+        ASSERT_TRUE(image) << c.name;
+        ASSERT_EQ(image->width(), 2) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            const Color4B e = i ? c.second : c.first;
+            const uint8_t* p = image->pixel(i, 0);
+            EXPECT_NEAR(p[0], e.r, 1) << c.name << " pixel " << i;
+            EXPECT_NEAR(p[1], e.g, 1) << c.name << " pixel " << i;
+            EXPECT_NEAR(p[2], e.b, 1) << c.name << " pixel " << i;
+            EXPECT_NEAR(p[3], e.a, 1) << c.name << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(PictureFiles, CorruptFilesGiveNoPicture)
+{
+    const std::vector<uint8_t> good = samplePicture(64, 48).encodePng(true);
+    ASSERT_GT(good.size(), 100u);
+    // IHDR data starts at byte 16 (width) and 20 (height); its CRC follows at 29.
+    auto withHeader = [&](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i) b[16 + i] = uint8_t(w >> (24 - 8 * i)), b[20 + i] = uint8_t(h >> (24 - 8 * i));
+        uint32_t crc = uint32_t(crc32(0, b.data() + 12, 17));
+        for (int i = 0; i < 4; ++i) b[29 + i] = uint8_t(crc >> (24 - 8 * i));
+        return b;
+    };
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}},
+        {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"cut in the pixels", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
+        {"cut before the end", std::vector<uint8_t>(good.begin(), good.end() - 12)},
+        {"huge size", withHeader(100000, 100000)},
+        {"size the data cannot hold", withHeader(16000, 16000)},
+        {"zero width", withHeader(0, 48)},
+    };
+    std::vector<uint8_t> damaged = good;
+    for (size_t i = 60; i < damaged.size() - 20; i += 7) damaged[i] ^= 0x5a;
+    cases.push_back({"damaged pixels", damaged});
+    for (auto& [name, bytes] : cases) {
+        EXPECT_FALSE(Image::loadPngFromMemory(bytes)) << name;
+        writeBytes(resource(std::string(name) + ".png"), bytes);
+        EXPECT_FALSE(Image::loadPng(resource(std::string(name) + ".png"))) << name;
+        EXPECT_FALSE(m_cache.addImage(std::string(name) + ".png")) << name;
+    }
+    EXPECT_FALSE(Image::loadPng(resource("not there.png")));
+    // Every unreadable picture was reported once by name.
+    EXPECT_EQ(m_sink.named("missing").size(), cases.size());
+    EXPECT_EQ(m_cache.size(), 0u);
+}
+
+TEST_F(PictureFiles, CacheKeepsOneTexturePerPathAndEmpties)
+{
+    samplePicture(4, 4).saveToFile(resource("Main Screen.png"));
+    Image red(2, 2);
+    red.fill(255, 0, 0, 255);
+    red.saveToFile(resource("photo.png"));
+
+    Ptr<Texture> a = m_cache.addImage("Main Screen.png");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->width(), 4);
+    EXPECT_EQ(a->fileName(), "Main Screen.png");
+    EXPECT_EQ(m_cache.addImage(resource("Main Screen.png")), a.get()) << "one texture per full path";
+    EXPECT_EQ(m_cache.addImage("Main Screen.png"), a.get());
+
+    // Held pictures stay through removeUnusedTextures; the others go.
+    m_cache.addImage("photo.png");
+    EXPECT_EQ(m_cache.size(), 2u);
+    m_cache.removeUnusedTextures();
+    EXPECT_EQ(m_cache.size(), 1u);
+    EXPECT_EQ(m_cache.addImage("Main Screen.png"), a.get());
+
+    // After removeAllTextures a new file under the same name is read again.
+    Ptr<Texture> photo = m_cache.addImage("photo.png");
+    Image blue(3, 1);
+    blue.fill(0, 0, 255, 255);
+    blue.saveToFile(resource("photo.png"));
+    EXPECT_EQ(m_cache.addImage("photo.png"), photo.get());
+    m_cache.removeAllTextures();
+    EXPECT_EQ(m_cache.size(), 0u);
+    Ptr<Texture> fresh = m_cache.addImage("photo.png");
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh.get(), photo.get());
+    EXPECT_EQ(fresh->width(), 3);
+    EXPECT_EQ(fresh->image().pixel(0, 0)[2], 255);
+    EXPECT_EQ(photo->width(), 2) << "sprites keep the picture they hold";
+
+    auto ops = m_sink.named("texture_cache");
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].fields["op"], "remove_unused");
+    EXPECT_EQ(ops[1].fields["op"], "remove_all");
+}
+
+TEST_F(PictureFiles, MissingPictureIsReportedOncePerName)
+{
+    EXPECT_FALSE(m_cache.addImage("nowhere.png"));
+    EXPECT_FALSE(m_cache.addImage("nowhere.png"));
+    m_cache.removeAllTextures();
+    EXPECT_FALSE(m_cache.addImage("nowhere.png"));
+    EXPECT_FALSE(m_cache.addImage("elsewhere.png"));
+    EXPECT_FALSE(m_cache.addImage(""));
+    auto missing = m_sink.named("missing");
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].fields, (nlohmann::json{{"name", "nowhere.png"}}));
+    EXPECT_EQ(missing[1].fields["name"], "elsewhere.png");
+
+    // A picture that appears later is found: misses are not cached.
+    samplePicture(2, 2).saveToFile(resource("nowhere.png"));
+    EXPECT_TRUE(m_cache.addImage("nowhere.png"));
+}

@@ -1,0 +1,783 @@
+// Nodes, drawing order, actions' and timers' bookkeeping, the director, transitions, random source.
+#include "engine/action_manager.h"
+#include "engine/image.h"
+#include "engine/layer.h"
+#include "engine/random.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+#include "engine/scheduler.h"
+#include "engine/sprite.h"
+#include "engine/transition.h"
+#include "scene_fixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace engine;
+using scene_test::DirectorTest;
+using scene_test::ProbeAction;
+
+namespace {
+
+void expectRect(const Rect& r, float x, float y, float w, float h, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(r.origin.x, x, tolerance);
+    EXPECT_NEAR(r.origin.y, y, tolerance);
+    EXPECT_NEAR(r.size.width, w, tolerance);
+    EXPECT_NEAR(r.size.height, h, tolerance);
+}
+
+void expectPoint(Vec2 p, float x, float y, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(p.x, x, tolerance);
+    EXPECT_NEAR(p.y, y, tolerance);
+}
+
+// ---- Transforms and boxes ----
+
+struct BoxCase {
+    const char* name;
+    Size content;
+    Vec2 anchor, position, scale;
+    float rotation;
+    Rect box;
+};
+
+TEST(NodeTransform, BoundingBoxesOfTransformedNodes)
+{
+    const float diagonal = 150 / std::sqrt(2.0f); // a 100 x 50 box turned by 45 degrees
+    // clang-format off
+    const BoxCase cases[] = {
+        // name                         content     anchor        position    scale      rot  box
+        {"anchor at the centre",        {100, 50}, {0.5f, 0.5f}, {200, 300}, {1, 1},     0, {150, 275, 100, 50}},
+        {"anchor bottom left",          {100, 50}, {0, 0},       {200, 300}, {1, 1},     0, {200, 300, 100, 50}},
+        {"anchor top right",            {100, 50}, {1, 1},       {100, 100}, {1, 1},     0, {0, 50, 100, 50}},
+        {"scaled unevenly",             {100, 50}, {0.5f, 0.5f}, {200, 300}, {2, 0.5f},  0, {100, 287.5f, 200, 25}},
+        {"flipped by negative scale",   {100, 50}, {0, 0},       {200, 300}, {-1, 1},    0, {100, 300, 100, 50}},
+        {"quarter turn",                {100, 50}, {0.5f, 0.5f}, {200, 300}, {1, 1},    90, {175, 250, 50, 100}},
+        {"quarter turn about a corner", {100, 50}, {0, 0},       {0, 0},     {1, 1},    90, {0, -100, 50, 100}},
+        {"eighth turn",                 {100, 50}, {0.5f, 0.5f}, {0, 0},     {1, 1},    45,
+         {-diagonal / 2, -diagonal / 2, diagonal, diagonal}},
+        // A node at scale 0 has an empty box at its position.
+        {"scale 0",                     {100, 50}, {0.5f, 0.5f}, {40, 60},   {0, 0},    30, {40, 60, 0, 0}},
+    };
+    // clang-format on
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ptr<Node> node = Node::create();
+        node->setContentSize(c.content);
+        node->setAnchorPoint(c.anchor);
+        node->setPosition(c.position);
+        node->setScale(c.scale.x, c.scale.y);
+        node->setRotation(c.rotation);
+        expectRect(node->boundingBox(), c.box.origin.x, c.box.origin.y, c.box.size.width,
+                   c.box.size.height);
+    }
+}
+
+TEST(NodeTransform, PositiveRotationTurnsClockwiseOnScreen)
+{
+    Ptr<Node> node = Node::create();
+    node->setRotation(90);
+    // With y up, clockwise takes the +x axis to -y.
+    expectPoint(node->convertToWorldSpace({10, 0}), 0, -10);
+    expectPoint(node->convertToWorldSpace({0, 10}), 10, 0);
+}
+
+TEST(NodeTransform, SkewShearsAlongTheAxes)
+{
+    Ptr<Node> node = Node::create();
+    node->setSkewX(45);
+    expectPoint(node->convertToWorldSpace({0, 10}), 10, 10);
+    node->setSkewX(0);
+    node->setSkewY(45);
+    expectPoint(node->convertToWorldSpace({10, 0}), 10, 10);
+}
+
+TEST(NodeTransform, NestedNodesConvertBothWays)
+{
+    Ptr<Node> parent = Node::create();
+    parent->setContentSize({200, 200});
+    parent->setAnchorPoint({0.5f, 0.5f});
+    parent->setPosition(400, 400);
+    parent->setScale(2);
+    parent->setRotation(90);
+    Ptr<Sprite> child = Sprite::create();
+    child->setContentSize({20, 10});
+    child->setPosition(150, 100); // 50 right of the parent's centre
+    parent->addChild(child);
+
+    // The child's centre: 50 units right of the parent's centre, doubled and turned clockwise.
+    expectPoint(child->convertToWorldSpace({10, 5}), 400, 300);
+    Vec2 local = child->convertToNodeSpace({412, 287});
+    expectPoint(child->convertToWorldSpace(local), 412, 287);
+    expectPoint(child->convertToNodeSpaceAR({400, 300}), 0, 0);
+    // The child's box is in the parent's space and ignores the parent's transform.
+    expectRect(child->boundingBox(), 140, 95, 20, 10);
+}
+
+TEST(NodeTransform, SquashedLayerKeepsItsPositionAsBottomLeft)
+{
+    Ptr<Scene> scene = Scene::create();
+    Ptr<Layer> layer = Layer::create();
+    layer->setScaleY(0.8f);
+    layer->setPosition(0, -100);
+    scene->addChild(layer);
+    Ptr<Node> child = Node::create();
+    layer->addChild(child);
+
+    for (Vec2 p : {Vec2{0, 0}, Vec2{384, 512}, Vec2{700, 1000}, Vec2{10, 44}}) {
+        SCOPED_TRACE(p.y);
+        expectPoint(child->convertToWorldSpace(p), p.x, 512 + (p.y - 512) * 0.8f - 100);
+    }
+    expectRect(layer->boundingBox(), 0, 512 - 409.6f - 100, 768, 819.2f);
+    // An unscaled layer at (0, 0) leaves its content where it is.
+    Ptr<Layer> plain = Layer::create();
+    expectPoint(plain->convertToWorldSpace({123, 456}), 123, 456);
+    expectRect(plain->boundingBox(), 0, 0, 768, 1024);
+}
+
+TEST(NodeTransform, ScaledSceneScalesAboutTheFrameCentre)
+{
+    Ptr<Scene> scene = Scene::create();
+    scene->setScale(0.5f);
+    Ptr<Node> node = Node::create();
+    scene->addChild(node);
+    expectPoint(node->convertToWorldSpace({384, 512}), 384, 512);
+    expectPoint(node->convertToWorldSpace({0, 0}), 192, 256);
+    expectPoint(node->convertToNodeSpace({192, 256}), 0, 0);
+}
+
+// ---- Drawing order ----
+
+// Records the order in which nodes draw.
+class DrawProbe : public Node {
+public:
+    DrawProbe(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
+    void draw(Renderer&, const AffineTransform&) override { m_log->push_back(m_id); }
+    int id() const { return m_id; }
+
+private:
+    std::vector<int>* m_log;
+    int m_id;
+};
+
+TEST(NodeDrawing, NegativeZBeforeTheParentTiesInOrderAdded)
+{
+    std::vector<int> drawn;
+    Ptr<Node> root = makeRef<DrawProbe>(&drawn, 0);
+    const int z[] = {2, 0, -1, 0, -1, -3};
+    for (int i = 0; i < 6; ++i)
+        root->addChild(makeRef<DrawProbe>(&drawn, i + 1), z[i]);
+
+    Image target(4, 4);
+    Renderer renderer(target);
+    root->visit(renderer, AffineTransform::identity());
+    EXPECT_EQ(drawn, (std::vector<int>{6, 3, 5, 0, 2, 4, 1}));
+
+    // The runner's walk sees the same order.
+    std::vector<int> walked;
+    root->forEachInDrawingOrder(
+        [&](const Node& node) { walked.push_back(static_cast<const DrawProbe&>(node).id()); });
+    EXPECT_EQ(walked, drawn);
+
+    // A new z re-sorts at the next draw; an invisible node hides its subtree.
+    root->getChildren()[0]->setZOrder(-5);     // node 1
+    root->getChildren()[5]->setVisible(false); // node 6
+    root->getChildren()[1]->addChild(makeRef<DrawProbe>(&drawn, 7), -1);
+    drawn.clear();
+    root->visit(renderer, AffineTransform::identity());
+    EXPECT_EQ(drawn, (std::vector<int>{1, 3, 5, 0, 7, 2, 4}));
+
+    // Removing and adding again moves a node behind its equals.
+    Ptr<Node> second = root->getChildren()[1];
+    root->removeChild(second, false);
+    root->addChild(second, 0);
+    drawn.clear();
+    root->visit(renderer, AffineTransform::identity());
+    EXPECT_EQ(drawn, (std::vector<int>{1, 3, 5, 0, 4, 7, 2}));
+}
+
+namespace inner {
+class Main_Probe : public Layer {};
+} // namespace inner
+
+TEST(NodeNames, ClassNamesAreBare)
+{
+    EXPECT_EQ(Node::create()->className(), "Node");
+    EXPECT_EQ(Sprite::create()->className(), "Sprite");
+    EXPECT_EQ(LayerColor::create({0, 0, 0, 255})->className(), "LayerColor");
+    EXPECT_EQ(makeNode<inner::Main_Probe>()->className(), "Main_Probe");
+    EXPECT_EQ(makeNode<scene_test::RecordingLayer>()->className(), "RecordingLayer");
+
+    Ptr<Scene> scene = Scene::create();
+    EXPECT_EQ(scene->screenClassName(), "Scene");
+    scene->addChild(LayerColor::create({0, 0, 0, 255}));
+    scene->addChild(makeNode<inner::Main_Probe>());
+    EXPECT_EQ(scene->screenClassName(), "Main_Probe");
+}
+
+TEST(NodeHierarchy, TagsNamesAndReparenting)
+{
+    Ptr<Node> a = Node::create(), b = Node::create();
+    Ptr<Node> child = Node::create();
+    child->setName("petal");
+    a->addChild(child, 3, 42);
+    EXPECT_EQ(a->getChildByTag(42), child.get());
+    EXPECT_EQ(a->getChildByName("petal"), child.get());
+    EXPECT_EQ(child->getZOrder(), 3);
+    b->addChild(child);
+    EXPECT_EQ(a->getChildrenCount(), 0u);
+    EXPECT_EQ(child->getParent(), b.get());
+    // A node cannot become its own ancestor.
+    child->addChild(b);
+    EXPECT_EQ(child->getChildrenCount(), 0u);
+    b->removeChildByTag(42);
+    EXPECT_EQ(child->getParent(), nullptr);
+}
+
+// ---- Actions ----
+
+TEST_F(DirectorTest, ActionsWaitForTheirNodeToRunAndCountFromTheNextFrame)
+{
+    Ptr<Layer> layer = Layer::create();
+    Ptr<Node> node = Node::create();
+    layer->addChild(node);
+    Ptr<ProbeAction> action = makeRef<ProbeAction>(1.0f);
+    node->runAction(action);
+    frames(5);
+    EXPECT_EQ(action->starts, 0); // not running yet: kept, paused
+    EXPECT_EQ(node->numberOfRunningActions(), 1u);
+
+    Ptr<Scene> scene = show(layer);
+    frames(1);
+    EXPECT_EQ(action->starts, 1);
+    EXPECT_EQ(action->startFrame, 6u);
+    frames(58);
+    EXPECT_EQ(action->stops, 0);
+    frames(1); // 60 steps of 1/60 s
+    EXPECT_EQ(action->steps, 60);
+    EXPECT_EQ(action->stops, 1);
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+
+    // Run during a running frame's time: it starts in the frame after.
+    action = makeRef<ProbeAction>(1.0f);
+    node->runAction(action);
+    EXPECT_EQ(action->starts, 0);
+    frames(1);
+    EXPECT_EQ(action->starts, 1);
+}
+
+TEST_F(DirectorTest, StopIsCalledOnceWhenANodeLeavesEarly)
+{
+    Ptr<Layer> layer = Layer::create();
+    Ptr<Scene> scene = show(layer);
+    Ptr<Node> removed = Node::create(), kept = Node::create(), grandchild = Node::create();
+    layer->addChild(removed);
+    layer->addChild(kept);
+    removed->addChild(grandchild);
+    Ptr<ProbeAction> a = makeRef<ProbeAction>(5), b = makeRef<ProbeAction>(5),
+                     c = makeRef<ProbeAction>(5);
+    Ptr<ProbeAction> notStarted = makeRef<ProbeAction>(5);
+    removed->runAction(a);
+    grandchild->runAction(b);
+    kept->runAction(c);
+    frames(3);
+    removed->runAction(notStarted);
+
+    removed->removeFromParentAndCleanup(true);
+    EXPECT_EQ(a->stops, 1);
+    EXPECT_EQ(b->stops, 1);          // the subtree too
+    EXPECT_EQ(notStarted->stops, 0); // never started, nothing to stop
+    EXPECT_EQ(removed->numberOfRunningActions(), 0u);
+
+    // Without cleanup an action is paused and resumes when the node runs again.
+    kept->removeFromParentAndCleanup(false);
+    int steps = c->steps;
+    frames(5);
+    EXPECT_EQ(c->steps, steps);
+    EXPECT_EQ(c->stops, 0);
+    layer->addChild(kept);
+    frames(2);
+    EXPECT_EQ(c->steps, steps + 2);
+
+    kept->stopAllActions();
+    EXPECT_EQ(c->stops, 1);
+    frames(2);
+    EXPECT_EQ(a->stops + b->stops + c->stops, 3);
+}
+
+// Stops and removes things from inside its own step.
+class MeddlingAction : public ProbeAction {
+public:
+    MeddlingAction(Node* victim) : ProbeAction(10), m_victim(victim) {}
+    void step(float dt) override
+    {
+        ProbeAction::step(dt);
+        if (steps == 2)
+            m_victim->removeFromParentAndCleanup(true);
+        if (steps == 3)
+            getTarget()->stopAllActions();
+    }
+
+private:
+    Node* m_victim;
+};
+
+TEST_F(DirectorTest, ActionsMayRemoveNodesAndStopThemselvesWhileStepping)
+{
+    Ptr<Layer> layer = Layer::create();
+    Ptr<Scene> scene = show(layer);
+    Ptr<Node> actor = Node::create(), victim = Node::create();
+    layer->addChild(actor);
+    layer->addChild(victim);
+    Ptr<ProbeAction> victimAction = makeRef<ProbeAction>(10);
+    victim->runAction(victimAction);
+    Ptr<MeddlingAction> meddler = makeRef<MeddlingAction>(victim.get());
+    actor->runAction(meddler);
+    victim = nullptr; // only its parent keeps it now
+    frames(5);
+    EXPECT_EQ(victimAction->stops, 1);
+    EXPECT_EQ(meddler->stops, 1);
+    EXPECT_EQ(meddler->steps, 3);
+    EXPECT_EQ(layer->getChildrenCount(), 1u);
+    EXPECT_EQ(director.getActionManager().nodeCount(), 0u);
+}
+
+// Moves its node to another parent on every step, as a re-layering effect does.
+class ReparentingAction : public ProbeAction {
+public:
+    ReparentingAction(Node* a, Node* b) : ProbeAction(10), m_a(a), m_b(b) {}
+    void step(float dt) override
+    {
+        ProbeAction::step(dt);
+        Ptr<Node> self(getTarget());
+        Node* to = self->getParent() == m_a ? m_b : m_a;
+        self->removeFromParentAndCleanup(false);
+        to->addChild(self);
+    }
+
+private:
+    Node* m_a;
+    Node* m_b;
+};
+
+TEST_F(DirectorTest, ANodeMovedByItsOwnActionStillStepsOnceAFrame)
+{
+    Ptr<Layer> layer = Layer::create();
+    Ptr<Node> a = Node::create(), b = Node::create(), mover = Node::create();
+    layer->addChild(a);
+    layer->addChild(b);
+    a->addChild(mover);
+    Ptr<Scene> scene = show(layer);
+    Ptr<ReparentingAction> action = makeRef<ReparentingAction>(a.get(), b.get());
+    mover->runAction(action);
+    int fired = 0;
+    mover->schedule(
+        [&](float) {
+            ++fired;
+            Node* to = mover->getParent() == a.get() ? b.get() : a.get();
+            mover->removeFromParentAndCleanup(false);
+            to->addChild(mover);
+        },
+        "hop", 0);
+    frames(10);
+    EXPECT_EQ(action->steps, 10);
+    EXPECT_EQ(fired, 10);
+    EXPECT_EQ(action->stops, 0);
+}
+
+// ---- Timers ----
+
+// A node whose member-function timers count their firings by frame.
+class TimerNode : public Node {
+public:
+    void tick(float) { firings.push_back(Director::getInstance()->getFrameCount()); }
+    void other(float) { ++others; }
+    void update(float) override { ++updates; }
+    std::vector<uint64_t> firings;
+    int others = 0, updates = 0;
+};
+
+TEST_F(DirectorTest, TimersFireOnTimeAndAtMostOnceAFrame)
+{
+    Ptr<Layer> layer = Layer::create();
+    Ptr<TimerNode> once = makeRef<TimerNode>(), repeat = makeRef<TimerNode>(),
+                   fast = makeRef<TimerNode>();
+    layer->addChild(once);
+    layer->addChild(repeat);
+    layer->addChild(fast);
+    once->scheduleOnce(&TimerNode::tick, 1.0f);
+    repeat->schedule(&TimerNode::tick, 0.5f, 2, 0.25f); // at 0.25, 0.75, 1.25 s, then done
+    fast->schedule(&TimerNode::tick, 0.001f);
+    frames(10); // not running: nothing counts
+    EXPECT_TRUE(once->firings.empty());
+
+    Ptr<Scene> scene = show(layer);
+    uint64_t start = director.getFrameCount();
+    frames(120);
+    ASSERT_EQ(once->firings.size(), 1u);
+    EXPECT_NEAR(double(once->firings[0] - start), 60, 1);
+    ASSERT_EQ(repeat->firings.size(), 3u);
+    EXPECT_NEAR(double(repeat->firings[0] - start), 15, 1);
+    EXPECT_NEAR(double(repeat->firings[1] - start), 45, 1);
+    EXPECT_NEAR(double(repeat->firings[2] - start), 75, 1);
+    EXPECT_FALSE(repeat->isScheduled(&TimerNode::tick));
+    EXPECT_EQ(fast->firings.size(), 120u);
+}
+
+TEST_F(DirectorTest, ReschedulingAPendingTimerKeepsItsElapsedTime)
+{
+    Ptr<TimerNode> node = makeRef<TimerNode>();
+    Ptr<Scene> scene = show(node);
+    node->schedule(&TimerNode::tick, 1.0f);
+    frames(30);
+    node->schedule(&TimerNode::tick, 2.0f);  // half a second counted: fires 1.5 s from now
+    node->schedule(&TimerNode::other, 1.0f); // another member function is another timer
+    frames(88);
+    EXPECT_TRUE(node->firings.empty());
+    frames(4);
+    ASSERT_EQ(node->firings.size(), 1u);
+    EXPECT_NEAR(double(node->firings[0]), 120, 1);
+    EXPECT_EQ(node->others, 1);
+
+    // Cancelling first restarts the count.
+    frames(60);
+    node->unschedule(&TimerNode::tick);
+    node->schedule(&TimerNode::tick, 2.0f);
+    frames(118);
+    EXPECT_EQ(node->firings.size(), 1u);
+    frames(4);
+    EXPECT_EQ(node->firings.size(), 2u);
+}
+
+TEST_F(DirectorTest, TimerCallbacksMayRescheduleAndCancel)
+{
+    Ptr<Node> node = Node::create();
+    Ptr<Scene> scene = show(node);
+    int first = 0, second = 0, chained = 0;
+    node->schedule(
+        [&](float) {
+            ++first;
+            node->unschedule("second");
+            node->unschedule("first");
+            node->scheduleOnce([&](float) { ++chained; }, "chained", 0);
+        },
+        "first", 0.1f);
+    node->schedule([&](float) { ++second; }, "second", 0.1f);
+    frames(30);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0); // cancelled by the first before its turn in the same frame
+    EXPECT_EQ(chained, 1);
+
+    // A lambda timer on a node removed with cleanup is gone.
+    int late = 0;
+    node->schedule([&](float) { ++late; }, "late", 0.1f);
+    node->removeFromParentAndCleanup(true);
+    scene->addChild(node);
+    frames(30);
+    EXPECT_EQ(late, 0);
+}
+
+// Notes the order of one frame's work.
+class OrderNode : public Node {
+public:
+    explicit OrderNode(std::vector<std::string>* log) : m_log(log) {}
+    void update(float) override { m_log->push_back("update"); }
+    void tick(float) { m_log->push_back("timer"); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+class LoggingAction : public ProbeAction {
+public:
+    explicit LoggingAction(std::vector<std::string>* log) : ProbeAction(100), m_log(log) {}
+    void step(float dt) override
+    {
+        ProbeAction::step(dt);
+        m_log->push_back("action");
+    }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+TEST_F(DirectorTest, FrameRunsInputActionsUpdatesTimersInOrderAndPauses)
+{
+    std::vector<std::string> log;
+    Ptr<OrderNode> node = makeRef<OrderNode>(&log);
+    Ptr<scene_test::RecordingLayer> layer = makeNode<scene_test::RecordingLayer>();
+    layer->setTouchEnabled(true);
+    layer->addChild(node);
+    Ptr<Scene> scene = show(layer);
+    node->scheduleUpdate();
+    node->schedule(&OrderNode::tick, 0);
+    node->runAction(makeRef<LoggingAction>(&log));
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"action", "update", "timer"}));
+
+    // Paused: nothing ticks; resumed: all goes on.
+    director.pause();
+    log.clear();
+    frames(10);
+    EXPECT_TRUE(log.empty());
+    director.resume();
+    frames(1);
+    EXPECT_EQ(log.size(), 3u);
+
+    node->unscheduleUpdate();
+    node->unscheduleAllCallbacks();
+    node->stopAllActions();
+    log.clear();
+    frames(2);
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- Director, scenes and transitions ----
+
+// A screen that says when it enters, leaves and dies, and counts its updates.
+class LifeLayer : public scene_test::RecordingLayer {
+public:
+    LifeLayer(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name))
+    {
+    }
+    ~LifeLayer() override { m_log->push_back(m_name + " released"); }
+    bool init() override
+    {
+        setTouchEnabled(true);
+        setKeypadEnabled(true);
+        scheduleUpdate();
+        return true;
+    }
+    void onEnter() override
+    {
+        Layer::onEnter();
+        m_log->push_back(m_name + " enter");
+    }
+    void onExit() override
+    {
+        m_log->push_back(m_name + " exit");
+        Layer::onExit();
+    }
+    void update(float) override { ++updates; }
+    int updates = 0;
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_name;
+};
+
+Ptr<Scene> sceneWith(Ptr<Node> layer)
+{
+    Ptr<Scene> scene = Scene::create();
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+TEST_F(DirectorTest, ReplaceRequestsInOneFrameTheLaterWins)
+{
+    auto& log = lifeLog;
+    std::vector<std::string> observed;
+    director.setSceneObserver([&](Scene& scene, float seconds) {
+        observed.push_back(scene.screenClassName() + " " + std::to_string(int(seconds * 10)));
+    });
+    director.runWithScene(sceneWith(makeNode<LifeLayer>(&log, "home")));
+    director.replaceScene(sceneWith(makeNode<LifeLayer>(&log, "first")));
+    director.replaceScene(sceneWith(makeNode<LifeLayer>(&log, "second")));
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"home enter", "first released", "home exit",
+                                             "home released", "second enter"}));
+    EXPECT_EQ(observed, (std::vector<std::string>{"LifeLayer 0", "LifeLayer 0"}));
+    EXPECT_EQ(director.getRunningScene()->getChildren()[0]->getParent(),
+              director.getRunningScene());
+}
+
+TEST_F(DirectorTest, RoundFadeRunsBothScenesAndHoldsInputBack)
+{
+    auto& log = lifeLog;
+    std::vector<float> observed;
+    director.setSceneObserver([&](Scene&, float seconds) { observed.push_back(seconds); });
+    Ptr<LifeLayer> home = makeNode<LifeLayer>(&log, "home");
+    LifeLayer* homeRaw = home.get();
+    director.runWithScene(sceneWith(std::move(home)));
+    frames(10);
+
+    // The incoming screen starts a timer in its set-up, before it is shown.
+    Ptr<LifeLayer> next = makeNode<LifeLayer>(&log, "next");
+    int timerFrame = 0;
+    next->scheduleOnce([&](float) { timerFrame = int(director.getFrameCount()); }, "half", 0.5f);
+    Ptr<RoundFade> fade = RoundFade::create(1.0f, sceneWith(next));
+    director.replaceScene(fade);
+    frames(1);
+    uint64_t start = director.getFrameCount();
+    EXPECT_TRUE(director.isInTransition());
+    EXPECT_EQ(director.getRunningScene(), fade.get());
+    EXPECT_EQ(director.getActiveScene(), next->getParent());
+    EXPECT_TRUE(next->isRunning());
+    EXPECT_TRUE(homeRaw->isRunning());
+    EXPECT_EQ(observed, (std::vector<float>{0.0f, 1.0f}));
+
+    // Input during the fade reaches neither screen.
+    int homeUpdates = homeRaw->updates;
+    director.touchBegan(1, {100, 100});
+    director.backKeyPressed();
+    frames(20);
+    director.touchEnded(1, {100, 100});
+    frames(10);
+    EXPECT_TRUE(homeRaw->events.empty());
+    EXPECT_TRUE(next->events.empty());
+    // The old scene keeps ticking; the new scene's timer already counts.
+    EXPECT_EQ(homeRaw->updates, homeUpdates + 30);
+    EXPECT_NEAR(double(timerFrame), double(start + 29), 1);
+    EXPECT_TRUE(director.isInTransition());
+
+    // Scaling the running scene scales the transition, and with it both scenes.
+    fade->setScale(0.5f);
+    expectPoint(next->convertToWorldSpace({0, 0}), 192, 256);
+    fade->setScale(1);
+
+    frames(40);
+    EXPECT_FALSE(director.isInTransition());
+    EXPECT_EQ(director.getRunningScene(), next->getParent());
+    EXPECT_EQ(next->getParent()->getParent(), nullptr);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"home enter", "next enter", "home exit", "home released"}));
+
+    director.touchBegan(2, {10, 10});
+    director.backKeyPressed();
+    frames(1);
+    EXPECT_EQ(next->events, (std::vector<std::string>{"began 2", "back"}));
+}
+
+TEST_F(DirectorTest, AReplaceDuringAFadeEndsTheFadeFirst)
+{
+    auto& log = lifeLog;
+    director.runWithScene(sceneWith(makeNode<LifeLayer>(&log, "home")));
+    director.replaceScene(RoundFade::create(1.0f, sceneWith(makeNode<LifeLayer>(&log, "story"))));
+    frames(20);
+    director.replaceScene(sceneWith(makeNode<LifeLayer>(&log, "level")));
+    frames(1);
+    EXPECT_FALSE(director.isInTransition());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"home enter", "story enter", "home exit", "home released",
+                                        "story exit", "story released", "level enter"}));
+    EXPECT_EQ(director.getRunningScene()->screenClassName(), "LifeLayer");
+    EXPECT_EQ(director.getRunningScene()->getParent(), nullptr);
+
+    // A fade dropped for a later request in the same frame lets its scene go cleanly.
+    log.clear();
+    director.replaceScene(RoundFade::create(1.0f, sceneWith(makeNode<LifeLayer>(&log, "dropped"))));
+    director.replaceScene(RoundFade::create(0.0f, sceneWith(makeNode<LifeLayer>(&log, "instant"))));
+    frames(1);
+    EXPECT_FALSE(director.isInTransition());
+    EXPECT_EQ(log, (std::vector<std::string>{"dropped released", "level exit", "level released",
+                                             "instant enter"}));
+}
+
+TEST_F(DirectorTest, RoundFadeRevealsTheNewSceneFromTheCentre)
+{
+    director.runWithScene(sceneWith(LayerColor::create({255, 0, 0, 255})));
+    director.replaceScene(RoundFade::create(1.0f, sceneWith(LayerColor::create({0, 0, 255, 255}))));
+    frames(31); // half way
+
+    Image target(96, 128);
+    director.drawScene(target);
+    const uint8_t* centre = target.pixel(48, 64);
+    const uint8_t* corner = target.pixel(1, 1);
+    EXPECT_EQ(centre[2], 255);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[2], 0);
+
+    frames(40);
+    director.drawScene(target);
+    EXPECT_EQ(target.pixel(1, 1)[2], 255);
+    EXPECT_EQ(target.pixel(1, 1)[0], 0);
+}
+
+TEST_F(DirectorTest, DrawsTheRunningSceneWithExactFit)
+{
+    // A sprite-like square at the design frame's bottom-left quarter lands in the target's
+    // bottom-left quarter whatever the target's shape.
+    Ptr<Layer> layer = Layer::create();
+    Ptr<LayerColor> quarter = LayerColor::create({0, 255, 0, 255}, 384, 512);
+    layer->addChild(quarter);
+    Ptr<Scene> scene = show(layer);
+    Image target(100, 50);
+    director.drawScene(target);
+    EXPECT_EQ(target.pixel(10, 40)[1], 255); // bottom left
+    EXPECT_EQ(target.pixel(90, 10)[1], 0);   // top right: black
+    EXPECT_EQ(target.pixel(90, 10)[3], 255);
+}
+
+TEST_F(DirectorTest, SurfacePixelsConvertByExactFit)
+{
+    director.setSurfaceSize(384, 2048);
+    expectPoint(director.convertToGL({0, 0}), 0, 1024);
+    expectPoint(director.convertToGL({384, 2048}), 768, 0);
+    expectPoint(director.convertToGL({96, 512}), 192, 768);
+    expectPoint(director.convertToUI({192, 768}), 96, 512);
+    director.setSurfaceSize(0, -5); // ignored
+    EXPECT_EQ(director.getSurfaceSize(), (Size{384, 2048}));
+}
+
+TEST_F(DirectorTest, ForegroundListenersHearARendererReinitialisation)
+{
+    int heard = 0;
+    int id = director.addForegroundListener([&] { ++heard; });
+    Ptr<Node> node = Node::create();
+    Ptr<Scene> scene = show(node);
+    director.rendererReinitialised();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(director.getRunningScene(), scene.get());
+    director.removeForegroundListener(id);
+    director.rendererReinitialised();
+    EXPECT_EQ(heard, 1);
+
+    director.end();
+    EXPECT_EQ(director.getRunningScene(), nullptr);
+    EXPECT_FALSE(node->isRunning());
+}
+
+TEST_F(DirectorTest, RealTimeFramesClampLongStalls)
+{
+    director.runFrameAt(100.0);
+    EXPECT_NEAR(director.getDeltaTime(), 1 / 60.0, 1e-6);
+    director.runFrameAt(100.02);
+    EXPECT_NEAR(director.getDeltaTime(), 0.02, 1e-4);
+    director.runFrameAt(130.0);
+    EXPECT_NEAR(director.getDeltaTime(), 0.25, 1e-6);
+}
+
+// ---- Random source ----
+
+TEST(RandomSource, RepeatsForASeedAndStaysInRange)
+{
+    seedRandom(7);
+    std::vector<uint32_t> first;
+    for (int i = 0; i < 20; ++i)
+        first.push_back(engine::random());
+    seedRandom(7);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(engine::random(), first[size_t(i)]);
+
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        float f = random01();
+        ASSERT_GE(f, 0.0f);
+        ASSERT_LT(f, 1.0f);
+        float g = randomMinus1To1();
+        ASSERT_GE(g, -1.0f);
+        ASSERT_LT(g, 1.0f);
+        uint32_t k = randomBelow(3);
+        ASSERT_LT(k, 3u);
+        seen.insert(k);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(randomBelow(0), 0u);
+    seedRandom(1);
+}
+
+} // namespace

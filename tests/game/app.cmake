@@ -1,0 +1,2 @@
+moonpetal_test(game_app_test SOURCES app_test.cpp LIBS moonpetal_game engine)
+moonpetal_test(game_app_scenario_test SOURCES app_scenario_test.cpp LIBS moonpetal_scenario)

@@ -1,0 +1,250 @@
+// The placeholder content: every name the game's code asks for is provided, and every generated
+// file reads back through the engine's own loaders.
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "engine/image.h"
+#include "engine/trace.h"
+
+#include <nlohmann/json.hpp>
+#include "recipe.h"
+
+#ifdef MOONPETAL_HAVE_PARTICLES
+#include "engine/particle_config.h"
+#endif
+#ifdef MOONPETAL_HAVE_SKELETON
+#include "engine/skeleton_atlas.h"
+#include "engine/skeleton_data.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> manifestNames()
+{
+    assetgen::Manifest manifest;
+    std::string error;
+    EXPECT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
+    std::vector<std::string> names;
+    for (const assetgen::Resource& r : manifest.resources()) names.push_back(r.name);
+    return names;
+}
+
+// The code without its comments (examples in comments are not requests for files).
+std::string withoutComments(const std::string& text)
+{
+    std::string out;
+    bool inString = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        char c = text[k];
+        if (inString) {
+            out += c;
+            if (c == '\\' && k + 1 < text.size()) out += text[++k];
+            else if (c == '"' || c == '\n') inString = false;
+        } else if (c == '/' && k + 1 < text.size() && text[k + 1] == '/') {
+            while (k < text.size() && text[k] != '\n') ++k;
+            out += '\n';
+        } else if (c == '/' && k + 1 < text.size() && text[k + 1] == '*') {
+            size_t end = text.find("*/", k + 2);
+            k = end == std::string::npos ? text.size() : end + 1;
+        } else {
+            if (c == '"' && (k == 0 || text[k - 1] != '\'')) inString = true;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Quoted names with a resource extension in C++ text; printf patterns stay as they are.
+std::vector<std::string> quotedNames(const std::string& text)
+{
+    static const char* const kExts[] = {".png", ".plist", ".json", ".atlas", ".mp3", ".wav", ".ttf"};
+    std::vector<std::string> out;
+    for (size_t open = text.find('"'); open != std::string::npos;) {
+        size_t close = open + 1;
+        while (close < text.size() && text[close] != '"' && text[close] != '\n') close += text[close] == '\\' ? 2 : 1;
+        if (close >= text.size()) break;
+        if (text[close] == '"') {
+            std::string word = text.substr(open + 1, close - open - 1);
+            for (const char* ext : kExts) {
+                size_t n = std::strlen(ext);
+                if (word.size() > n && word.compare(word.size() - n, n, ext) == 0 && word.find('\\') == std::string::npos) out.push_back(word);
+            }
+            open = text.find('"', close + 1);
+        } else {
+            open = text.find('"', close);
+        }
+    }
+    return out;
+}
+
+// Whether `name` fits a printf-style pattern: %d (%i, %u, %02d ...) one or more digits, %s anything.
+bool fitsPattern(const char* name, const char* pattern)
+{
+    if (*pattern == '\0') return *name == '\0';
+    if (*pattern == '%' && pattern[1] != '\0') {
+        const char* f = pattern + 1;
+        while (std::isdigit(static_cast<unsigned char>(*f))) ++f;
+        if (*f == 'd' || *f == 'i' || *f == 'u') {
+            if (!std::isdigit(static_cast<unsigned char>(*name))) return false;
+            for (const char* n = name; std::isdigit(static_cast<unsigned char>(*n)); ++n)
+                if (fitsPattern(n + 1, f + 1)) return true;
+            return false;
+        }
+        for (const char* n = name;; ++n) {
+            if (fitsPattern(n, f + 1)) return true;
+            if (*n == '\0') return false;
+        }
+    }
+    return *name == *pattern && fitsPattern(name + 1, pattern + 1);
+}
+
+class MissingWatch : public engine::TraceSink {
+public:
+    void event(std::string_view ev, const nlohmann::json&) override
+    {
+        if (ev == "missing") ++missing;
+    }
+    int missing = 0;
+};
+
+}  // namespace
+
+TEST(Assets, QuotedNamesMatchPatterns)
+{
+    EXPECT_EQ(quotedNames(R"(a("Fb_Tool%d.png"); b("Main Screen.mp3"); c("x.txt");)"),
+              (std::vector<std::string>{"Fb_Tool%d.png", "Main Screen.mp3"}));
+    EXPECT_EQ(quotedNames(withoutComments("// \"a.png\"\nx(\"b.mp3\"); /* \"c.png\" */ y(\"//d.png\");")),
+              (std::vector<std::string>{"b.mp3", "//d.png"}));
+    EXPECT_TRUE(fitsPattern("dressup_eyeLances_6_3.png", "dressup_eyeLances_%d_%d.png"));
+    EXPECT_TRUE(fitsPattern("SpineDataFlag_x.png", "SpineDataFlag_%s.png"));
+    EXPECT_TRUE(fitsPattern("Setting_12_1.png", "Setting_%d_1.png"));
+    EXPECT_FALSE(fitsPattern("Fb_Tool.png", "Fb_Tool%d.png"));
+    EXPECT_FALSE(fitsPattern("Fb_Tool3.png", "Fb_Tool%d.plist"));
+}
+
+TEST(Assets, EveryNameInTheGameIsInTheManifest)
+{
+    std::vector<std::string> names = manifestNames();
+    std::set<std::string> exact(names.begin(), names.end());
+    std::set<std::string> missing;
+    int scanned = 0;
+    for (const auto& file : fs::recursive_directory_iterator(MOONPETAL_GAME_SOURCES)) {
+        std::string ext = file.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        for (const std::string& name : quotedNames(withoutComments(readFile(file.path())))) {
+            ++scanned;
+            if (exact.count(name)) continue;
+            if (name.find('%') != std::string::npos) {
+                bool any = false;
+                for (const std::string& n : names) any = any || fitsPattern(n.c_str(), name.c_str());
+                if (any) continue;
+            }
+            missing.insert(name + "  (" + file.path().filename().string() + ")");
+        }
+    }
+    std::string list;
+    for (const std::string& m : missing) list += "\n  " + m;
+    EXPECT_TRUE(missing.empty()) << "names the game asks for but the manifest lacks:" << list;
+    EXPECT_GT(scanned, 0);
+}
+
+TEST(Assets, EveryGeneratedFileLoads)
+{
+    assetgen::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
+    fs::path dir = MOONPETAL_RESOURCE_DIR;
+    MissingWatch watch;
+    engine::setTraceSink(&watch);
+    std::vector<std::string> bad;
+    int pictures = 0;
+    for (const assetgen::Resource& r : manifest.resources()) {
+        fs::path path = dir / r.name;
+        std::string ext = path.extension().string();
+        if (r.kind == assetgen::Kind::Written) continue;
+        bool sound = r.kind == assetgen::Kind::Voice || r.kind == assetgen::Kind::Effect || r.kind == assetgen::Kind::Music;
+        if (!fs::exists(path)) {
+            // Sounds are left out on machines without the speech and sound tools.
+            if (!sound) bad.push_back(r.name + ": not generated");
+            continue;
+        }
+        if (sound && fs::file_size(path) < 200) bad.push_back(r.name + ": empty sound");
+        if (ext == ".png") {
+            ++pictures;
+            auto image = engine::Image::loadPng(path.string());
+            if (!image || image->empty()) bad.push_back(r.name + ": unreadable picture");
+        }
+#ifdef MOONPETAL_HAVE_PARTICLES
+        if (r.kind == assetgen::Kind::Particle) {
+            std::string bytes = readFile(path);
+            auto config = engine::parseEmitterConfig(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), r.name);
+            if (!config) bad.push_back(r.name + ": unreadable particle file");
+            else if (!fs::exists(dir / config->textureFileName)) bad.push_back(r.name + ": texture " + config->textureFileName + " missing");
+        }
+#endif
+#ifdef MOONPETAL_HAVE_SKELETON
+        if (r.kind == assetgen::Kind::Skeleton && ext == ".json") {
+            std::string err;
+            auto data = engine::SkeletonData::parse(readFile(path), 1, &err);
+            if (!data) {
+                bad.push_back(r.name + ": " + err);
+            } else {
+                for (const char* anim : {"Idle", "Idle_EB", "Left", "Right", "Up", "Down", "Happy"})
+                    if (!data->findAnimation(anim)) bad.push_back(r.name + ": no animation " + anim);
+            }
+        }
+        if (r.kind == assetgen::Kind::Skeleton && ext == ".atlas") {
+            std::string err;
+            auto atlas = engine::SkeletonAtlas::parse(readFile(path), &err);
+            if (!atlas) bad.push_back(r.name + ": " + err);
+            else if (!atlas->findRegion("eyes")) bad.push_back(r.name + ": no eyes region");
+        }
+#endif
+    }
+    engine::setTraceSink(nullptr);
+    std::string list;
+    for (const std::string& b : bad) list += "\n  " + b;
+    EXPECT_TRUE(bad.empty()) << list;
+    EXPECT_EQ(watch.missing, 0);
+    EXPECT_GT(pictures, 500);
+}
+
+TEST(Assets, TextTableHasTheStoryInFourLanguages)
+{
+    std::string bytes = readFile(fs::path(MOONPETAL_RESOURCE_DIR) / "MultiLanguage.plist");
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(plist_get_node_type(root), PLIST_DICT);
+    EXPECT_EQ(plist_dict_get_size(root), 6u);
+    const char* key = "The hole was too deep, there were also dice, candle, kiwi and jug.";
+    plist_t row = plist_dict_get_item(root, key);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(plist_array_get_size(row), 4u);
+    char* english = nullptr;
+    char* german = nullptr;
+    plist_get_string_val(plist_array_get_item(row, 0), &english);
+    plist_get_string_val(plist_array_get_item(row, 3), &german);
+    EXPECT_STREQ(english, key);
+    EXPECT_NE(std::string(german).find("Würfel"), std::string::npos);
+    free(english);
+    free(german);
+    plist_free(root);
+}
