@@ -125,7 +125,8 @@ const Content& content()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Peers' images over our pixels (same byte order: r, g, b, a in memory, premultiplied)
+// Peers' images over our pixels. Pixman reads them as its native a8r8g8b8 (red and blue swap
+// places, which changes no cost and lets pixman use its fastest paths); cairo gets copies.
 
 pixman_image_t* wrapPixman(const Image& image)
 {

@@ -234,9 +234,16 @@ TEST_F(PictureFiles, CorruptFilesGiveNoPicture)
         EXPECT_FALSE(m_cache.addImage(std::string(name) + ".png")) << name;
     }
     EXPECT_FALSE(Image::loadPng(resource("not there.png")));
-    // Every unreadable picture was reported once by name.
+    // Every unreadable picture was reported once by name, however often it is asked for.
+    EXPECT_FALSE(m_cache.addImage("text.png"));
     EXPECT_EQ(m_sink.named("missing").size(), cases.size());
     EXPECT_EQ(m_cache.size(), 0u);
+
+    // A damaged picture replaced by a good one is read again.
+    writeBytes(resource("text.png"), good);
+    Ptr<Texture> repaired = m_cache.addImage("text.png");
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(repaired->width(), 64);
 }
 
 TEST_F(PictureFiles, CacheKeepsOneTexturePerPathAndEmpties)

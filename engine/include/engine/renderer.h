@@ -11,9 +11,11 @@
 // the blend function and the colour-write mask. All colour is premultiplied RGBA8.
 //
 // Cost: untransformed copies at whole-pixel offsets read the source row directly; other quads
-// pay one bilinear sample per covered pixel. Draws whose source factor is zero and whose
-// destination factor does not read the source (brush dabs that only clear alpha) never sample
-// the texture at all.
+// pay one bilinear sample per covered pixel (eight at a time on processors with AVX2, chosen at
+// run time, with the same results). Premultiplied OVER, the erase and the painting
+// tools' alpha-only blends have their own vector loops. Draws whose source factor is zero and
+// whose destination factor does not read the source (brush dabs that only clear alpha) never
+// sample the texture at all.
 #pragma once
 
 #include "engine/geometry.h"

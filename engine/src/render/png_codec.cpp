@@ -227,7 +227,7 @@ void convertRow(const uint32_t* src, int width, bool withAlpha, uint8_t* out)
 // codes runs at a fraction of the cost of its string search, and Average rows decode about as
 // fast as unfiltered ones (Paeth would save a few percent more but decodes a third slower).
 // Measured on a drawn 768 x 1024 capture: about 1.14 x the size libpng writes at its default
-// settings, in a seventh of the time.
+// settings, in about a sixth of the time.
 constexpr int kCompressionLevel = 2;
 constexpr int kStrategy = Z_RLE;
 constexpr int kFilters = PNG_FILTER_AVG;

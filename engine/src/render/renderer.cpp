@@ -43,30 +43,57 @@ int32_t toFixed(double v) { return int32_t(std::floor(v * 65536.0 + 0.5)); }
 
 bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
 
-// Where an edge crosses a row, snapped to 1/4096 pixel. Two quads that share an edge compute the
-// crossing through different inverse transforms; snapping makes both see the same value, so the
-// half-open rule gives a pixel centre on the edge to exactly one of them.
-// Snapped to 1/4096 pixel, in those units (clamped far outside any target).
-inline int64_t snapCrossing(double x)
-{
-    x = std::clamp(x, -1.0e9, 1.0e9) * 4096.0;
-    return int64_t(x >= 0 ? x + 0.5 : x - 0.5);
-}
+// Where a quad's edge crosses a row: the pixel index x (centre x + 0.5) at which one texture
+// coordinate, linear along the row, reaches a bound, as A + B cy for the row's centre cy.
+//
+// Two quads that share an edge compute the crossing through different inverse transforms; the
+// crossing is snapped to 1/4096 pixel so both see the same value, and the half-open rule then gives
+// a pixel centre on the edge to exactly one of them. The snapped value, in 1/4096 units, becomes
+// the first pixel inside by one shift: ceil for a rising coordinate, floor + 1 for a falling one.
+struct EdgeCrossing {
+    double a = 0, b = 0;
+    int64_t bias = 0;
 
-// The pixels x (centre x + 0.5) of one row with lo <= base + k x < hi, as [x0, x1); `invK` is 1 / k.
-// Integer shifts of the snapped crossings round them up (ceil) or down (floor).
-inline void limitSpan(double base, double k, double invK, double lo, double hi, int64_t& x0, int64_t& x1)
-{
-    if (k > 0) {
-        x0 = std::max(x0, (snapCrossing((lo - base) * invK) + 4095) >> 12);
-        x1 = std::min(x1, (snapCrossing((hi - base) * invK) + 4095) >> 12);
-    } else if (k < 0) {
-        x0 = std::max(x0, (snapCrossing((hi - base) * invK) >> 12) + 1);
-        x1 = std::min(x1, (snapCrossing((lo - base) * invK) >> 12) + 1);
-    } else if (base < lo || base >= hi) {
-        x1 = x0;
+    // The coordinate is base0 + k x + rowSlope cy along a row; the edge is where it equals `bound`.
+    EdgeCrossing(double base0, double k, double rowSlope, double bound, bool rising)
+        : a((bound - base0) / k), b(-rowSlope / k), bias(rising ? 4095 : 4096)
+    {
     }
-}
+
+    int64_t at(double cy) const
+    {
+        // Clamped far outside any target; the offset keeps the value positive so that truncation
+        // rounds it (to nearest) without a branch.
+        constexpr double kOffset = 8796093022208.0;  // 2^43
+        double q = std::clamp(a + b * cy, -1.0e9, 1.0e9) * 4096.0 + (kOffset + 0.5);
+        return (int64_t(q) - int64_t(kOffset) + bias) >> 12;
+    }
+};
+
+// The pixels of one row with lo <= coordinate < hi for one texture coordinate.
+struct CoordinateLimits {
+    bool constantAlongRow = false;
+    double base0 = 0, rowSlope = 0, lo = 0, hi = 0;
+    EdgeCrossing first{0, 1, 0, 0, true}, last{0, 1, 0, 0, true};
+
+    CoordinateLimits(double b0, double k, double slope, double l, double h)
+        : constantAlongRow(k == 0), base0(b0), rowSlope(slope), lo(l), hi(h)
+    {
+        if (k > 0) first = {b0, k, slope, l, true}, last = {b0, k, slope, h, true};
+        if (k < 0) first = {b0, k, slope, h, false}, last = {b0, k, slope, l, false};
+    }
+
+    void limit(double cy, int64_t& x0, int64_t& x1) const
+    {
+        if (constantAlongRow) {
+            double v = base0 + rowSlope * cy;
+            if (v < lo || v >= hi) x1 = x0;
+            return;
+        }
+        x0 = std::max(x0, first.at(cy));
+        x1 = std::min(x1, last.at(cy));
+    }
+};
 
 }  // namespace
 
@@ -189,14 +216,14 @@ void Renderer::rasterize(const Quad& quad)
         solid && mask == 0xffffffffu &&
         (kind == BlendKind::Copy || (kind == BlendKind::Over && alphaOf(quad.color) == 255));
 
-    const double invIa = ia != 0 ? 1.0 / ia : 0.0, invIb = ib != 0 ? 1.0 / ib : 0.0;
+    // Along a row u = ia x + (ia / 2 + itx) + ic cy, and v likewise.
+    const CoordinateLimits uLimits(ia * 0.5 + itx, ia, ic, u0, u1);
+    const CoordinateLimits vLimits(ib * 0.5 + ity, ib, id, v0, v1);
     for (int y = rowBegin; y < rowEnd; ++y) {
         const double cy = y + 0.5;
-        const double uRow = ia * 0.5 + ic * cy + itx;
-        const double vRow = ib * 0.5 + id * cy + ity;
         int64_t xa = 0, xb = width;
-        limitSpan(uRow, ia, invIa, u0, u1, xa, xb);
-        limitSpan(vRow, ib, invIb, v0, v1, xa, xb);
+        uLimits.limit(cy, xa, xb);
+        vLimits.limit(cy, xa, xb);
         if (m_circle) {
             double dy = cy - m_circle->first.y, r = m_circle->second;
             if (dy * dy >= r * r) continue;
@@ -248,11 +275,12 @@ void Renderer::rasterize(const Quad& quad)
                     sample.t = toFixed(t);
                     sample.ds = toFixed(ia);
                     sample.dt = toFixed(ib);
+                    // Alpha-only draws sample whole texels too: the vector sampler does four
+                    // channels for about the price of one.
+                    sampleBilinear(*image, sample, n, quad.color, m_span.data());
                     if (alphaOnly) {
-                        sampleBilinearAlpha(*image, sample, n, quad.color >> 24, m_alphaSpan.data());
+                        for (int i = 0; i < n; ++i) m_alphaSpan[i] = uint8_t(m_span[i] >> 24);
                         srcAlpha = m_alphaSpan.data();
-                    } else {
-                        sampleBilinear(*image, sample, n, quad.color, m_span.data());
                     }
                 }
             } else if (needSource && alphaOnly) {

@@ -1,6 +1,7 @@
 #include "span_kernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -86,19 +87,29 @@ inline uint32_t finishSample(__m128i h, bool modulated, __m128i mod)
 }
 #endif
 
+// ceil(num / den) for den > 0, exact: a floating-point estimate corrected in integers (a 64-bit
+// division costs several times more, and this runs for every row of every quad).
+inline int64_t ceilDiv(int64_t num, int64_t den)
+{
+    int64_t q = int64_t(std::ceil(double(num) / double(den)));
+    while (q * den < num) ++q;
+    while ((q - 1) * den >= num) --q;
+    return q;
+}
+
 // The first i >= 0 with lo <= v + i d (d > 0) or with v + i d < hi (d < 0), capped at n.
 int firstInside(int64_t v, int64_t d, int64_t lo, int64_t hi, int n)
 {
-    if (d > 0) return v >= lo ? 0 : int(std::min<int64_t>(n, (lo - v + d - 1) / d));
-    if (d < 0) return v < hi ? 0 : int(std::min<int64_t>(n, (v - hi) / -d + 1));
+    if (d > 0) return v >= lo ? 0 : int(std::min<int64_t>(n, ceilDiv(lo - v, d)));
+    if (d < 0) return v < hi ? 0 : int(std::min<int64_t>(n, ceilDiv(v - hi + 1, -d)));
     return (v >= lo && v < hi) ? 0 : n;
 }
 
 // The first i >= start at which v + i d leaves [lo, hi), capped at n.
 int firstOutside(int64_t v, int64_t d, int64_t lo, int64_t hi, int start, int n)
 {
-    if (d > 0) return int(std::clamp<int64_t>((hi - v + d - 1) / d, start, n));
-    if (d < 0) return v < lo ? start : int(std::clamp<int64_t>((v - lo) / -d + 1, start, n));
+    if (d > 0) return v >= hi ? start : int(std::clamp<int64_t>(ceilDiv(hi - v, d), start, n));
+    if (d < 0) return v < lo ? start : int(std::clamp<int64_t>(ceilDiv(v - lo + 1, -d), start, n));
     return (v >= lo && v < hi) ? n : start;
 }
 
@@ -148,21 +159,6 @@ void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t 
         out[i] = modulate == kOpaqueWhite ? p : modulatePixel(p, modulate);
     }
 #endif
-}
-
-void sampleBilinearAlpha(const Image& image, const SampleSpan& span, int n, uint32_t modulateAlpha,
-                         uint8_t* out)
-{
-    int32_t s = span.s, t = span.t;
-    for (int i = 0; i < n; ++i, s += span.ds, t += span.dt) {
-        Texel tx = locate(span, s, t);
-        const uint32_t* r0 = image.row(tx.y0);
-        const uint32_t* r1 = image.row(tx.y1);
-        uint32_t top = (r0[tx.x0] >> 24) * (256 - tx.fx) + (r0[tx.x1] >> 24) * tx.fx;
-        uint32_t bottom = (r1[tx.x0] >> 24) * (256 - tx.fx) + (r1[tx.x1] >> 24) * tx.fx;
-        uint32_t a = (top * (256 - tx.fy) + bottom * tx.fy + 32768) >> 16;
-        out[i] = uint8_t(modulateAlpha == 255 ? a : mulDiv255(a, modulateAlpha));
-    }
 }
 
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)

@@ -42,9 +42,6 @@ struct SampleSpan {
 // white), into `out`.
 void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate,
                     uint32_t* out);
-// Only the alpha of the bilinear samples, multiplied by the modulate alpha.
-void sampleBilinearAlpha(const Image& image, const SampleSpan& span, int n, uint32_t modulateAlpha,
-                         uint8_t* out);
 // Source pixels multiplied by `modulate`.
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out);
 

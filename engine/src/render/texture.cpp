@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <system_error>
+
 namespace engine {
 
 Ptr<Texture> Texture::create(Image image, std::string path)
@@ -19,17 +22,36 @@ std::string Texture::fileName() const
     return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
 }
 
+namespace {
+
+// Size and modification time of a file, to notice that it was replaced.
+std::string fileStamp(const std::string& path)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    auto time = std::filesystem::last_write_time(path, error);
+    return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
+
 Ptr<Texture> TextureCache::addImage(const std::string& name)
 {
     if (name.empty()) return nullptr;
     std::string path = FileUtils::current().fullPathForFilename(name);
     if (!path.empty()) {
         if (auto it = m_textures.find(path); it != m_textures.end()) return it->second;
+        // An unreadable file is read again only once it has changed: the game may ask for the
+        // same picture every frame, and each attempt would decode and log anew.
+        std::string stamp = fileStamp(path);
+        if (auto it = m_unreadable.find(path); it != m_unreadable.end() && it->second == stamp) return nullptr;
         if (std::optional<Image> image = Image::loadPng(path)) {
+            m_unreadable.erase(path);
             Ptr<Texture> texture = Texture::create(std::move(*image), path);
             m_textures.emplace(path, texture);
             return texture;
         }
+        m_unreadable[path] = stamp;
     }
     // Report each name once, even after the cache is emptied: the game asks for some pictures
     // every frame.
@@ -52,6 +74,7 @@ Ptr<Texture> TextureCache::addImage(Image image, const std::string& key)
 void TextureCache::removeAllTextures()
 {
     m_textures.clear();
+    m_unreadable.clear();
     trace("texture_cache", {{"op", "remove_all"}});
 }
 
