@@ -1,0 +1,1 @@
+moonpetal_test(game_menus_test SOURCES menus_test.cpp setting_panel_test.cpp LIBS moonpetal_scenario engine)
