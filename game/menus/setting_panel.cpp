@@ -10,6 +10,8 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+
+#include <cstdio>
 #include "engine/transition.h"
 
 #include <string>
@@ -85,7 +87,8 @@ void SettingPanel::setSettingPanel(bool hasPrevious, bool hasNext, int layout)
     // Gear, home, music, sound effects and share, all on the gear's spot
     engine::Ptr<engine::MenuItemImage> buttons[5];
     for (int i = 0; i < 5; ++i) {
-        const std::string picture = "Setting_" + std::to_string(i + 1) + "_1.png";
+        char picture[32];
+        std::snprintf(picture, sizeof picture, "Setting_%d_1.png", i + 1);
         buttons[i] = engine::MenuItemImage::create(picture, picture, this, &SettingPanel::ActionOnSettingPanel);
         buttons[i]->setTag(kGearTag + i);
         buttons[i]->setPosition(gear);

@@ -41,7 +41,8 @@ TEST(AppScenario, LaunchRelaunchLanguageAndRendererKeepTheirPromises)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0]["arg"], "0");
     EXPECT_EQ(reports[1]["arg"], "2");
-    EXPECT_EQ(trace.where("music", {{"op", "play"}, {"file", "Main Screen.mp3"}}).size(), 2u);
+    // Each launch starts the menu music, and the home screen it opens starts it again.
+    EXPECT_EQ(trace.where("music", {{"op", "play"}, {"file", "Main Screen.mp3"}}).size(), 4u);
 }
 
 }  // namespace
