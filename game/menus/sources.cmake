@@ -4,3 +4,10 @@ list(APPEND MOONPETAL_GAME_SOURCES
   menus/level_screen.cpp
   menus/setting_panel.cpp
 )
+# The story introduction, and the localised texts and banner scaling it and the host rely on.
+list(APPEND MOONPETAL_GAME_SOURCES
+  menus/story_view.cpp
+  menus/story_pages.cpp
+  services/multi_language.cpp
+  services/banner_scaling.cpp
+)

@@ -132,6 +132,11 @@ std::optional<Image> decodePng(std::span<const uint8_t> bytes, std::string& erro
     png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
     // A wrong CRC on a colour-profile or text chunk should not lose the picture.
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_QUIET_USE);
+#if defined(PNG_IGNORE_ADLER32)
+    // The chunk CRCs already guard the compressed data; the second checksum inside the stream
+    // costs several percent of the decoding time and finds nothing they miss.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
 
     Image image;
     std::vector<png_bytep> rows;

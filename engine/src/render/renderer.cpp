@@ -38,8 +38,13 @@ uint32_t maskBits(ColorMask m)
            (m.a ? 0xff000000u : 0u);
 }
 
-// 16.16 fixed point, rounded (the values are bounded by the source size).
-int32_t toFixed(double v) { return int32_t(std::floor(v * 65536.0 + 0.5)); }
+// 16.16 fixed point, rounded (the values are bounded by the source size). The offset keeps the
+// value positive so that the conversion's truncation rounds it, without a call to floor.
+int32_t toFixed(double v)
+{
+    constexpr double kOffset = 17592186044416.0;  // 2^44
+    return int32_t(int64_t(v * 65536.0 + (kOffset + 0.5)) - int64_t(kOffset));
+}
 
 bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
 
@@ -156,6 +161,12 @@ void Renderer::rasterize(const Quad& quad)
     const BlendKind kind = classify(quad.blend);
     const uint32_t mask = maskBits(m_mask);
     if (kind == BlendKind::Keep || mask == 0) return;
+    // A fully transparent modulate colour makes every source pixel zero, which these blends
+    // leave the target unchanged by.
+    if (quad.color == 0 && (kind == BlendKind::Over || kind == BlendKind::StraightOver ||
+                            kind == BlendKind::AddAlpha || kind == BlendKind::Add ||
+                            kind == BlendKind::Erase))
+        return;
 
     // Target to source, in double so long rows stay exact.
     const AffineTransform& m = quad.toTarget;
@@ -205,6 +216,19 @@ void Renderer::rasterize(const Quad& quad)
                          std::abs(ib) < 1e-6 && std::abs(ic) < 1e-6 && nearWhole(itx) &&
                          nearWhole(ity);
     }
+    BilinearSource bilinear;
+    if (image) {
+        bilinear.pixels = image->row(0);
+        bilinear.stride = image->width();
+        bilinear.minX = sample.minX, bilinear.minY = sample.minY;
+        bilinear.maxX = sample.maxX, bilinear.maxY = sample.maxY;
+    }
+    // Premultiplied OVER of a sampled picture, the common case, samples and blends in one pass.
+    const bool fusedOver = image && needSource && !wholePixelCopy && kind == BlendKind::Over &&
+                           mask == 0xffffffffu && hasAvx2() && sample.maxX > sample.minX &&
+                           sample.maxY > sample.minY;
+    sample.ds = toFixed(ia);
+    sample.dt = toFixed(ib);
     const int copyDx = wholePixelCopy ? int(std::lround(itx)) : 0;
     const int copyDy = wholePixelCopy ? int(std::lround(ity)) : 0;
 
@@ -234,6 +258,13 @@ void Renderer::rasterize(const Quad& quad)
         if (!(xa < xb)) continue;
         const int spanBegin = int(xa), spanEnd = int(xb);
         uint32_t* dstRow = m_target.row(y);
+        if (fusedOver) {
+            const double cx = spanBegin + 0.5;
+            sample.s = toFixed(ia * cx + ic * cy + itx - 0.5);
+            sample.t = toFixed(ib * cx + id * cy + ity - 0.5);
+            sampleOverAvx2(bilinear, sample, spanEnd - spanBegin, quad.color, dstRow + spanBegin);
+            continue;
+        }
 
         for (int x = spanBegin; x < spanEnd; x += kChunk) {
             const int n = std::min(kChunk, spanEnd - x);
@@ -273,8 +304,6 @@ void Renderer::rasterize(const Quad& quad)
                     const double t = ib * cx + id * cy + ity - 0.5;
                     sample.s = toFixed(s);
                     sample.t = toFixed(t);
-                    sample.ds = toFixed(ia);
-                    sample.dt = toFixed(ib);
                     // Alpha-only draws sample whole texels too: the vector sampler does four
                     // channels for about the price of one.
                     sampleBilinear(*image, sample, n, quad.color, m_span.data());

@@ -18,147 +18,41 @@ namespace {
 
 struct Texel {
     int x0, x1, y0, y1;  // the four texels' columns and rows
-    uint32_t fx, fy;     // weights of x1 and y1 in 1/256
+    int32_t fx, fy;      // weights of x1 and y1 in 1/128
 };
 
 inline Texel locate(const SampleSpan& span, int32_t s, int32_t t)
 {
-    s = std::clamp(s, span.minX << 16, span.maxX << 16);
-    t = std::clamp(t, span.minY << 16, span.maxY << 16);
+    s = std::clamp(s, int32_t(uint32_t(span.minX) << 16), int32_t(uint32_t(span.maxX) << 16));
+    t = std::clamp(t, int32_t(uint32_t(span.minY) << 16), int32_t(uint32_t(span.maxY) << 16));
     Texel tx;
     tx.x0 = s >> 16;
     tx.y0 = t >> 16;
-    tx.fx = uint32_t(s >> 8) & 0xff;
-    tx.fy = uint32_t(t >> 8) & 0xff;
+    tx.fx = (s >> 9) & 127;
+    tx.fy = (t >> 9) & 127;
     // At the last texel the weight is zero, so its neighbour may be itself.
     tx.x1 = tx.x0 + (tx.x0 < span.maxX);
     tx.y1 = tx.y0 + (tx.y0 < span.maxY);
     return tx;
 }
 
-[[maybe_unused]] inline uint32_t bilinearScalar(const Image& image, const Texel& tx)
-{
-    const uint32_t* r0 = image.row(tx.y0);
-    const uint32_t* r1 = image.row(tx.y1);
-    uint32_t p00 = r0[tx.x0], p01 = r0[tx.x1], p10 = r1[tx.x0], p11 = r1[tx.x1];
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t top = ((p00 >> shift) & 0xff) * (256 - tx.fx) + ((p01 >> shift) & 0xff) * tx.fx;
-        uint32_t bottom = ((p10 >> shift) & 0xff) * (256 - tx.fx) + ((p11 >> shift) & 0xff) * tx.fx;
-        uint32_t v = (top * (256 - tx.fy) + bottom * tx.fy + 32768) >> 16;
-        out |= v << shift;
-    }
-    return out;
-}
-
-}  // namespace
-
-namespace {
-
-#if MOONPETAL_SSE2
-// One bilinear sample from the 2 x 2 texels at r0[x], r0[x + dx], r1[x], r1[x + dx].
-inline __m128i bilinear4(const uint32_t* r0, const uint32_t* r1, int x, int dx, uint32_t fx, uint32_t fy)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0[x])), _mm_cvtsi32_si128(int(r0[x + dx])));
-    __m128i bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r1[x])), _mm_cvtsi32_si128(int(r1[x + dx])));
-    top = _mm_unpacklo_epi8(top, zero);
-    bottom = _mm_unpacklo_epi8(bottom, zero);
-    // top x (256 - fy) + bottom x fy, written so every step stays in 16 bits.
-    __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 8),
-                              _mm_mullo_epi16(_mm_sub_epi16(bottom, top), _mm_set1_epi16(short(fy))));
-    v = _mm_srli_epi16(_mm_add_epi16(v, half), 8);
-    // Left texel in lanes 0..3, right texel in lanes 4..7.
-    __m128i right = _mm_srli_si128(v, 8);
-    __m128i h = _mm_add_epi16(_mm_slli_epi16(v, 8),
-                              _mm_mullo_epi16(_mm_sub_epi16(right, v), _mm_set1_epi16(short(fx))));
-    return _mm_srli_epi16(_mm_add_epi16(h, half), 8);
-}
-
-inline uint32_t finishSample(__m128i h, bool modulated, __m128i mod)
-{
-    if (modulated) {
-        const __m128i half = _mm_set1_epi16(128);
-        h = _mm_add_epi16(_mm_mullo_epi16(h, mod), half);
-        h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_epi16(h, 8)), 8);
-    }
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
-}
-#endif
-
-// ceil(num / den) for den > 0, exact: a floating-point estimate corrected in integers (a 64-bit
-// division costs several times more, and this runs for every row of every quad).
-inline int64_t ceilDiv(int64_t num, int64_t den)
-{
-    int64_t q = int64_t(std::ceil(double(num) / double(den)));
-    while (q * den < num) ++q;
-    while ((q - 1) * den >= num) --q;
-    return q;
-}
-
-// The first i >= 0 with lo <= v + i d (d > 0) or with v + i d < hi (d < 0), capped at n.
-int firstInside(int64_t v, int64_t d, int64_t lo, int64_t hi, int n)
-{
-    if (d > 0) return v >= lo ? 0 : int(std::min<int64_t>(n, ceilDiv(lo - v, d)));
-    if (d < 0) return v < hi ? 0 : int(std::min<int64_t>(n, ceilDiv(v - hi + 1, -d)));
-    return (v >= lo && v < hi) ? 0 : n;
-}
-
-// The first i >= start at which v + i d leaves [lo, hi), capped at n.
-int firstOutside(int64_t v, int64_t d, int64_t lo, int64_t hi, int start, int n)
-{
-    if (d > 0) return v >= hi ? start : int(std::clamp<int64_t>(ceilDiv(hi - v, d), start, n));
-    if (d < 0) return v < lo ? start : int(std::clamp<int64_t>(ceilDiv(v - lo + 1, -d), start, n));
-    return (v >= lo && v < hi) ? n : start;
-}
-
 }  // namespace
 
 void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
 {
-    // Pixels whose samples need no clamping (all four texels inside the source rectangle) form
-    // one run in the middle of the span; only the ends pay for the clamps.
-    const int64_t sLo = int64_t(span.minX) << 16, sHi = int64_t(span.maxX) << 16;
-    const int64_t tLo = int64_t(span.minY) << 16, tHi = int64_t(span.maxY) << 16;
-    int inner0 = std::max(firstInside(span.s, span.ds, sLo, sHi, n), firstInside(span.t, span.dt, tLo, tHi, n));
-    int inner1 = std::min(firstOutside(span.s, span.ds, sLo, sHi, inner0, n),
-                          firstOutside(span.t, span.dt, tLo, tHi, inner0, n));
-    if (inner1 < inner0) inner1 = inner0;
-
-    const uint32_t* pixels = image.row(0);
-    const size_t stride = size_t(image.width());
-#if MOONPETAL_SSE2
-    const bool modulated = modulate != kOpaqueWhite;
-    const __m128i mod = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(modulate)), _mm_setzero_si128());
-    auto clamped = [&](int i) {
-        Texel tx = locate(span, span.s + i * span.ds, span.t + i * span.dt);
-        out[i] = finishSample(bilinear4(image.row(tx.y0), image.row(tx.y1), tx.x0, tx.x1 - tx.x0, tx.fx, tx.fy),
-                              modulated, mod);
-    };
-    for (int i = 0; i < inner0; ++i) clamped(i);
-    int32_t s = span.s + inner0 * span.ds, t = span.t + inner0 * span.dt;
-    int done = inner0;
-    if (inner1 - inner0 >= 8 && hasAvx2()) {
-        done += sampleBilinearInteriorAvx2(pixels, int(stride), s, t, span.ds, span.dt, inner1 - inner0, modulate,
-                                           out + inner0);
-        s = span.s + done * span.ds, t = span.t + done * span.dt;
-    }
-    for (int i = done; i < inner1; ++i, s += span.ds, t += span.dt) {
-        const uint32_t* r0 = pixels + size_t(t >> 16) * stride;
-        out[i] = finishSample(bilinear4(r0, r0 + stride, s >> 16, 1, uint32_t(s >> 8) & 0xff, uint32_t(t >> 8) & 0xff),
-                              modulated, mod);
-    }
-    for (int i = inner1; i < n; ++i) clamped(i);
-#else
-    (void)pixels;
-    (void)stride;
-    int32_t s = span.s, t = span.t;
-    for (int i = 0; i < n; ++i, s += span.ds, t += span.dt) {
-        uint32_t p = bilinearScalar(image, locate(span, s, t));
+    BilinearSource src;
+    src.pixels = image.row(0);
+    src.stride = image.width();
+    src.minX = span.minX, src.minY = span.minY, src.maxX = span.maxX, src.maxY = span.maxY;
+    if (sampleBilinearAvx2(src, span, n, modulate, out)) return;
+    uint32_t s = uint32_t(span.s), t = uint32_t(span.t);
+    for (int i = 0; i < n; ++i, s += uint32_t(span.ds), t += uint32_t(span.dt)) {
+        Texel tx = locate(span, int32_t(s), int32_t(t));
+        const uint32_t* r0 = image.row(tx.y0);
+        const uint32_t* r1 = image.row(tx.y1);
+        uint32_t p = bilinearTexel(r0[tx.x0], r0[tx.x1], r1[tx.x0], r1[tx.x1], tx.fx, tx.fy);
         out[i] = modulate == kOpaqueWhite ? p : modulatePixel(p, modulate);
     }
-#endif
 }
 
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)

@@ -2,8 +2,9 @@
 // combine it with a row of the target. Internal to the render module.
 //
 // Pixels are packed premultiplied RGBA8 (r in the low byte, a in the high byte, see image.h).
-// Every kernel works on `n` consecutive pixels and has an SSE2 body (the x86-64 baseline) with a
-// scalar tail; elsewhere the scalar loop does all the work.
+// Every kernel works on `n` consecutive pixels. The blends have SSE2 bodies (the x86-64 baseline)
+// with scalar tails; bilinear sampling has an AVX2 body chosen at run time and a scalar loop,
+// both computing `bilinearTexel` exactly. Elsewhere the scalar loops do all the work.
 #pragma once
 
 #include "engine/renderer.h"
@@ -37,6 +38,30 @@ struct SampleSpan {
     int32_t s = 0, t = 0, ds = 0, dt = 0;
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
+
+// The picture a span samples: row 0, the row length in pixels and the texel rectangle samples are
+// clamped to (inclusive bounds).
+struct BilinearSource {
+    const uint32_t* pixels = nullptr;
+    int stride = 0;
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// One bilinear sample from the texels p00 (upper left), p01 (upper right), p10, p11 with the
+// weights fx, fy of the right and lower texels in 1/128. Each column is mixed first, then the
+// two columns, with the rounding the vector bodies use; every path gives exactly these values.
+inline uint32_t bilinearTexel(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int32_t left = int32_t((p00 >> shift) & 0xff) * (128 - fy) + int32_t((p10 >> shift) & 0xff) * fy;
+        int32_t right = int32_t((p01 >> shift) & 0xff) * (128 - fy) + int32_t((p11 >> shift) & 0xff) * fy;
+        // Arithmetic shifts: the difference may be negative and rounds toward minus infinity.
+        int32_t h = left + (((right - left) * fx + 64) >> 7);
+        out |= uint32_t((h + 64) >> 7) << shift;
+    }
+    return out;
+}
 
 // Bilinear samples of `image` along the span, multiplied by `modulate` (skipped when it is opaque
 // white), into `out`.
@@ -80,13 +105,16 @@ enum class AlphaKind {
 // Eight-pixel bodies for processors with AVX2 (span_kernels_avx2.cpp). Call only when `hasAvx2()`;
 // each returns the number of leading pixels done, a multiple of 8.
 bool hasAvx2();
+// Turns the AVX2 bodies off (or back on) so that tests can hold them against the other paths.
+void allowAvx2(bool allowed);
 int blendOverAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendEraseAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n);
-// Bilinear samples of pixels where all four texels lie inside the picture (no clamping), the same
-// values as `sampleBilinear`. `pixels` is row 0, `stride` the row length in pixels. Does all `n`
-// pixels when n >= 8, none otherwise.
-int sampleBilinearInteriorAvx2(const uint32_t* pixels, int stride, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                               int n, uint32_t modulate, uint32_t* out);
+// Bilinear samples along a span with eight-pixel bodies, the same values as `bilinearTexel`:
+// into `out`, or drawn over `dst` with premultiplied OVER. Both return false, doing nothing, when
+// the processor lacks AVX2 or the rectangle is narrower or lower than 2 texels.
+bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate,
+                        uint32_t* out);
+bool sampleOverAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* dst);
 
 }  // namespace engine::render

@@ -6,6 +6,7 @@
 // bit-identical to the scalar kernels: the same exact division by 255.
 #include "span_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -56,11 +57,17 @@ MOONPETAL_TARGET_AVX2 inline __m256i scaleByInverseAlpha(__m256i s, __m256i d)
 
 }  // namespace
 
+namespace {
+bool g_avx2Allowed = true;
+}
+
 bool hasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && g_avx2Allowed;
 }
+
+void allowAvx2(bool allowed) { g_avx2Allowed = allowed; }
 
 MOONPETAL_TARGET_AVX2 int blendOverAvx2(const uint32_t* src, uint32_t* dst, int n)
 {
@@ -124,92 +131,212 @@ MOONPETAL_TARGET_AVX2 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha
     return i;
 }
 
-// The two 16-bit halves of each 32-bit lane hold one channel each (0..255), as do `w` and `iw`
-// (weight and 256 - weight); the result is round((a iw + b w) / 256), the same rounding as the
-// SSE2 sampler's.
-MOONPETAL_TARGET_AVX2 inline __m256i lerp16(__m256i a, __m256i b, __m256i w, __m256i iw)
+namespace {
+
+// Eight bilinear samples, the same values as `bilinearTexel` (span_kernels.h) gives.
+//
+// Texels are gathered as horizontal pairs (one 64-bit element per pixel and row) and shifted to
+// signed bytes, so one multiply-add of byte pairs weighs the upper and the lower texel of a column
+// with weights that sum to 128; the columns are then mixed with a rounding high multiply. With
+// `kClamp` every lane is first clamped to the source rectangle: a lane at the last column or row
+// reads the pair that ends there and puts the full weight on its second texel, so no lane reads
+// outside the rectangle (this needs a rectangle of at least 2 x 2 texels).
+struct Sampler {
+    const uint32_t* pixels;
+    const uint32_t* below;
+    __m256i stride, sMin, sMax, tMin, tMax, maxX, maxY;
+    __m256i mod;  // the modulate colour once per pixel's four 16-bit channels
+    bool modulated;
+};
+
+// The texel pairs at four indices: pixels a, b in the low half, c, d in the high half.
+MOONPETAL_TARGET_AVX2 inline __m256i pairs4(const uint32_t* row, int a, int b, int c, int d)
 {
-    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w));
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), 8);
+    auto pair = [row](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)); };
+    return _mm256_setr_m128i(_mm_unpacklo_epi64(pair(a), pair(b)), _mm_unpacklo_epi64(pair(c), pair(d)));
 }
 
-// Picks the even (`kSelect` 0x88) or odd (0xdd) 32-bit elements of two vectors of texel pairs.
-template <int kSelect>
-MOONPETAL_TARGET_AVX2 inline __m256i pick(__m256i lo, __m256i hi)
+// Returns false (and leaves `out` alone) when every texel the eight samples read is zero.
+template <bool kClamp>
+MOONPETAL_TARGET_AVX2 inline bool sample8(const Sampler& k, __m256i S, __m256i T, __m256i& out)
 {
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), kSelect));
-}
-
-MOONPETAL_TARGET_AVX2 int sampleBilinearInteriorAvx2(const uint32_t* pixels, int stride, int32_t s, int32_t t,
-                                                     int32_t ds, int32_t dt, int n, uint32_t modulate, uint32_t* out)
-{
-    // Texels are fetched as horizontal pairs (one 64-bit load per pixel and row). Unpacking the
-    // pairs leaves the pixels in the order 0 1 4 5 2 3 6 7, so the coordinates are kept in that
-    // order too and one permute at the end puts the results back in place.
-    const __m256i lane = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    const __m256i laneS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
-    const __m256i laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
-    const __m256i strideV = _mm256_set1_epi32(stride);
-    const __m256i low = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i both256 = _mm256_set1_epi32(0x01000100);
-    const bool modulated = modulate != kOpaqueWhite;
-    const __m256i modRB = _mm256_set1_epi32(int((modulate & 0xff) | ((modulate >> 16) & 0xff) << 16));
-    const __m256i modGA = _mm256_set1_epi32(int(((modulate >> 8) & 0xff) | (modulate >> 24) << 16));
-    const uint32_t* below = pixels + stride;
-    if (n < 8) return 0;
-    // The last step is moved back to end at n: it redoes a few pixels rather than leaving a tail.
-    for (int i = 0; i < n; i += 8) {
-        if (i > n - 8) i = n - 8;
-        const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s) + uint32_t(i) * uint32_t(ds))), laneS);
-        const __m256i T = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(t) + uint32_t(i) * uint32_t(dt))), laneT);
-        __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(T, 16), strideV), _mm256_srai_epi32(S, 16));
-        alignas(32) int at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-        // Plain 64-bit loads beat the gather instructions on the processors we measured.
-        auto pairs = [](const uint32_t* row, int a, int b) {
-            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)));
-        };
-        __m256i top0 = _mm256_setr_m128i(pairs(pixels, at[0], at[1]), pairs(pixels, at[4], at[5]));
-        __m256i top1 = _mm256_setr_m128i(pairs(pixels, at[2], at[3]), pairs(pixels, at[6], at[7]));
-        __m256i bot0 = _mm256_setr_m128i(pairs(below, at[0], at[1]), pairs(below, at[4], at[5]));
-        __m256i bot1 = _mm256_setr_m128i(pairs(below, at[2], at[3]), pairs(below, at[6], at[7]));
-        __m256i p00 = pick<0x88>(top0, top1), p01 = pick<0xdd>(top0, top1);
-        __m256i p10 = pick<0x88>(bot0, bot1), p11 = pick<0xdd>(bot0, bot1);
-
-        __m256i fx = _mm256_and_si256(_mm256_srli_epi32(S, 8), _mm256_set1_epi32(0xff));
-        __m256i fy = _mm256_and_si256(_mm256_srli_epi32(T, 8), _mm256_set1_epi32(0xff));
-        fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-        fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-        const __m256i ifx = _mm256_sub_epi16(both256, fx), ify = _mm256_sub_epi16(both256, fy);
-        // Down first, then across, as the SSE2 sampler does.
-        __m256i rbL = lerp16(_mm256_and_si256(p00, low), _mm256_and_si256(p10, low), fy, ify);
-        __m256i rbR = lerp16(_mm256_and_si256(p01, low), _mm256_and_si256(p11, low), fy, ify);
-        __m256i gaL = lerp16(_mm256_and_si256(_mm256_srli_epi32(p00, 8), low),
-                             _mm256_and_si256(_mm256_srli_epi32(p10, 8), low), fy, ify);
-        __m256i gaR = lerp16(_mm256_and_si256(_mm256_srli_epi32(p01, 8), low),
-                             _mm256_and_si256(_mm256_srli_epi32(p11, 8), low), fy, ify);
-        __m256i rb = lerp16(rbL, rbR, fx, ifx), ga = lerp16(gaL, gaR, fx, ifx);
-        if (modulated) {
-            const __m256i half = _mm256_set1_epi16(128);
-            rb = _mm256_add_epi16(_mm256_mullo_epi16(rb, modRB), half);
-            rb = _mm256_srli_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), 8);
-            ga = _mm256_add_epi16(_mm256_mullo_epi16(ga, modGA), half);
-            ga = _mm256_srli_epi16(_mm256_add_epi16(ga, _mm256_srli_epi16(ga, 8)), 8);
-        }
-        __m256i result = _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8));
-        store8(out + i, _mm256_permute4x64_epi64(result, _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256i k127 = _mm256_set1_epi32(127), k128 = _mm256_set1_epi32(128);
+    if constexpr (kClamp) {
+        S = _mm256_min_epi32(_mm256_max_epi32(S, k.sMin), k.sMax);
+        T = _mm256_min_epi32(_mm256_max_epi32(T, k.tMin), k.tMax);
     }
-    return n;
+    __m256i x0 = _mm256_srai_epi32(S, 16), y0 = _mm256_srai_epi32(T, 16);
+    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(S, 9), k127);
+    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(T, 9), k127);
+    __m256i atRight = _mm256_setzero_si256();
+    if constexpr (kClamp) {
+        // A clamped coordinate has no fraction there, so the flags add to it without a select.
+        atRight = _mm256_cmpeq_epi32(x0, k.maxX);
+        __m256i atBottom = _mm256_cmpeq_epi32(y0, k.maxY);
+        x0 = _mm256_add_epi32(x0, atRight);
+        y0 = _mm256_add_epi32(y0, atBottom);
+        fy = _mm256_or_si256(fy, _mm256_and_si256(atBottom, k128));
+    }
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(y0, k.stride), x0);
+    // Lanes hold pixels 0 1 4 5 | 2 3 6 7 (see walkSpan), so that every spread of per-pixel values
+    // below stays inside 128-bit halves.
+    // Plain 64-bit loads: the gather instructions measured slower on the processors we tried.
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    __m256i topA = pairs4(k.pixels, at[0], at[1], at[4], at[5]), topB = pairs4(k.pixels, at[2], at[3], at[6], at[7]);
+    __m256i botA = pairs4(k.below, at[0], at[1], at[4], at[5]), botB = pairs4(k.below, at[2], at[3], at[6], at[7]);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(topA, topB), _mm256_or_si256(botA, botB));
+    if (_mm256_testz_si256(any, any)) return false;
+
+    const __m256i bias = _mm256_set1_epi8(char(0x80));
+    topA = _mm256_xor_si256(topA, bias), topB = _mm256_xor_si256(topB, bias);
+    botA = _mm256_xor_si256(botA, bias), botB = _mm256_xor_si256(botB, bias);
+    // Byte weights (128 - fy, fy) of each pixel, for the upper and lower texel of its columns.
+    const __m256i wy = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fy, 8), fy), k128);
+    auto spreadWord = [&](int e) MOONPETAL_TARGET_AVX2 {
+        const char b0 = char(4 * e), b1 = char(4 * e + 1);
+        return _mm256_shuffle_epi8(wy, _mm256_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1,
+                                                        b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1));
+    };
+    // Columns, offset by -128 x 128: left and right of one pixel per 128-bit lane.
+    __m256i c0 = _mm256_maddubs_epi16(spreadWord(0), _mm256_unpacklo_epi8(topA, botA));
+    __m256i c1 = _mm256_maddubs_epi16(spreadWord(1), _mm256_unpackhi_epi8(topA, botA));
+    __m256i c2 = _mm256_maddubs_epi16(spreadWord(2), _mm256_unpacklo_epi8(topB, botB));
+    __m256i c3 = _mm256_maddubs_epi16(spreadWord(3), _mm256_unpackhi_epi8(topB, botB));
+    // Pixels 0 1 | 2 3 and 4 5 | 6 7.
+    __m256i leftA = _mm256_unpacklo_epi64(c0, c1), rightA = _mm256_unpackhi_epi64(c0, c1);
+    __m256i leftB = _mm256_unpacklo_epi64(c2, c3), rightB = _mm256_unpackhi_epi64(c2, c3);
+    // fx x 256 in the four channels of each pixel.
+    const __m256i wx = _mm256_shuffle_epi8(
+        fx, _mm256_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4,
+                             -1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
+    const __m256i wx2 = _mm256_shuffle_epi8(
+        fx, _mm256_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12,
+                             -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
+    __m256i hA = _mm256_add_epi16(leftA, _mm256_mulhrs_epi16(_mm256_sub_epi16(rightA, leftA), wx));
+    __m256i hB = _mm256_add_epi16(leftB, _mm256_mulhrs_epi16(_mm256_sub_epi16(rightB, leftB), wx2));
+    if constexpr (kClamp) {
+        hA = _mm256_blendv_epi8(hA, rightA, _mm256_unpacklo_epi32(atRight, atRight));
+        hB = _mm256_blendv_epi8(hB, rightB, _mm256_unpackhi_epi32(atRight, atRight));
+    }
+    const __m256i round = _mm256_set1_epi16(128 * 128 + 64);
+    hA = _mm256_srli_epi16(_mm256_add_epi16(hA, round), 7);
+    hB = _mm256_srli_epi16(_mm256_add_epi16(hB, round), 7);
+    if (k.modulated) {
+        hA = div255(_mm256_mullo_epi16(hA, k.mod));
+        hB = div255(_mm256_mullo_epi16(hB, k.mod));
+    }
+    out = _mm256_permute4x64_epi64(_mm256_packus_epi16(hA, hB), _MM_SHUFFLE(3, 1, 2, 0));
+    return true;
+}
+
+MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
+{
+    Sampler k;
+    k.pixels = src.pixels;
+    k.below = src.pixels + src.stride;
+    k.stride = _mm256_set1_epi32(src.stride);
+    k.sMin = _mm256_set1_epi32(int32_t(uint32_t(src.minX) << 16));
+    k.sMax = _mm256_set1_epi32(int32_t(uint32_t(src.maxX) << 16));
+    k.tMin = _mm256_set1_epi32(int32_t(uint32_t(src.minY) << 16));
+    k.tMax = _mm256_set1_epi32(int32_t(uint32_t(src.maxY) << 16));
+    k.maxX = _mm256_set1_epi32(src.maxX);
+    k.maxY = _mm256_set1_epi32(src.maxY);
+    k.modulated = modulate != kOpaqueWhite;
+    k.mod = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(modulate)), _mm256_setzero_si256());
+    return k;
+}
+
+// Walks a span eight pixels at a time, each group sampled without clamps when its first and last
+// pixel (and so all between) read texels inside the rectangle. `consume(i, samples, count)`
+// receives each group; `count` is below 8 only for the last one.
+template <class Consume>
+MOONPETAL_TARGET_AVX2 inline void walkSpan(const BilinearSource& src, const Sampler& k, const SampleSpan& span, int n,
+                                           const Consume& consume)
+{
+    const int64_t sLo = int64_t(src.minX) << 16, sHi = int64_t(src.maxX) << 16;
+    const int64_t tLo = int64_t(src.minY) << 16, tHi = int64_t(src.maxY) << 16;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i laneS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.ds));
+    const __m256i laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dt));
+    for (int i = 0; i < n; i += 8) {
+        const int64_t s0 = int64_t(span.s) + int64_t(i) * span.ds, t0 = int64_t(span.t) + int64_t(i) * span.dt;
+        const int64_t s7 = s0 + 7 * int64_t(span.ds), t7 = t0 + 7 * int64_t(span.dt);
+        const bool inside = i + 8 <= n && s0 >= sLo && s0 < sHi && s7 >= sLo && s7 < sHi && t0 >= tLo &&
+                            t0 < tHi && t7 >= tLo && t7 < tHi;
+        const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s0))), laneS);
+        const __m256i T = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(t0))), laneT);
+        __m256i samples = _mm256_setzero_si256();
+        const bool drawn = inside ? sample8<false>(k, S, T, samples) : sample8<true>(k, S, T, samples);
+        consume(i, drawn, samples, std::min(8, n - i));
+    }
+}
+
+// dst over by premultiplied s, eight pixels.
+MOONPETAL_TARGET_AVX2 inline __m256i over8(__m256i s, __m256i d)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000u));
+    __m256i sa = _mm256_and_si256(s, alphaMask);
+    if (_mm256_testz_si256(sa, sa)) return _mm256_adds_epu8(s, d);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) return s;
+    return _mm256_adds_epu8(s, scaleByInverseAlpha(s, d));
+}
+
+// Consumers of `walkSpan`: the samples stored as they are, or drawn over the target.
+struct StoreSamples {
+    uint32_t* out;
+    MOONPETAL_TARGET_AVX2 void operator()(int i, bool, __m256i samples, int count) const
+    {
+        if (count == 8) {
+            store8(out + i, samples);
+            return;
+        }
+        alignas(32) uint32_t tail[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), samples);
+        std::memcpy(out + i, tail, size_t(count) * 4);
+    }
+};
+
+struct DrawOver {
+    uint32_t* dst;
+    MOONPETAL_TARGET_AVX2 void operator()(int i, bool drawn, __m256i samples, int count) const
+    {
+        // Transparent texels leave the target as it is.
+        if (!drawn) return;
+        if (count == 8) {
+            store8(dst + i, over8(samples, load8(dst + i)));
+            return;
+        }
+        alignas(32) uint32_t tail[8] = {};
+        std::memcpy(tail, dst + i, size_t(count) * 4);
+        __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), over8(samples, d));
+        std::memcpy(dst + i, tail, size_t(count) * 4);
+    }
+};
+
+}  // namespace
+
+bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
+{
+    if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
+    walkSpan(src, makeSampler(src, modulate), span, n, StoreSamples{out});
+    return true;
+}
+
+bool sampleOverAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* dst)
+{
+    if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
+    walkSpan(src, makeSampler(src, modulate), span, n, DrawOver{dst});
+    return true;
 }
 
 #else
 
 bool hasAvx2() { return false; }
-int sampleBilinearInteriorAvx2(const uint32_t*, int, int32_t, int32_t, int32_t, int32_t, int, uint32_t, uint32_t*)
-{
-    return 0;
-}
+void allowAvx2(bool) {}
+bool sampleBilinearAvx2(const BilinearSource&, const SampleSpan&, int, uint32_t, uint32_t*) { return false; }
+bool sampleOverAvx2(const BilinearSource&, const SampleSpan&, int, uint32_t, uint32_t*) { return false; }
 int blendOverAvx2(const uint32_t*, uint32_t*, int) { return 0; }
 int blendEraseAvx2(const uint32_t*, uint32_t*, int) { return 0; }
 int blendAlphaAvx2(AlphaKind, const uint8_t*, uint32_t*, int) { return 0; }

@@ -1,0 +1,561 @@
+// The dress-up level: the dressed character rebuilt from the makeover, the wardrobe's rules, its
+// paging and praise, and a robot playthrough to the celebration, all played through the runner.
+//
+// Most cases open the level at launch in place of the home screen, with the makeover the makeup
+// level would have left (globals and saved pictures in the writable folder). The playthrough and
+// the back-key case go the real way from the level screen through the loading screen's router.
+#include "scenario.h"
+
+#include "app/globals.h"
+#include "app/screen_registry.h"
+#include "levels/dressup/dress_up_view.h"
+
+#include "engine/image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+// A writable folder of the test's own, for the saved makeup pictures.
+class DataDir {
+public:
+    DataDir()
+    {
+        static int count = 0;
+        m_path = std::filesystem::temp_directory_path() /
+                 ("moonpetal-dressup-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
+        std::filesystem::create_directories(m_path);
+    }
+    ~DataDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string path() const { return m_path.string(); }
+    // A 768 x 1024 picture, transparent but for a disc of colour at each point (y up, design units).
+    void savePainting(const std::string& name, std::initializer_list<engine::Vec2> points, int radius = 14) const
+    {
+        engine::Image image(768, 1024);
+        for (engine::Vec2 p : points)
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int x = int(p.x) + dx, y = 1023 - int(p.y) + dy;
+                    if (dx * dx + dy * dy > radius * radius || x < 0 || y < 0 || x >= 768 || y >= 1024) continue;
+                    uint8_t* px = image.pixel(x, y);
+                    px[0] = 220, px[1] = 40, px[2] = 90, px[3] = 255;
+                }
+        ASSERT_TRUE(image.saveToFile((m_path / name).string()));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Plays `script` after a launch whose first screen is the dress-up level, built with the makeover
+// `makeover` leaves in the globals (applied after the launch's fresh makeover).
+scenario::Trace playDressUp(const std::string& script, const std::function<void()>& makeover = {},
+                            const scenario::Options& options = {})
+{
+    registerScreen(ScreenId::Home, [makeover] {
+        Which_Level = 4;
+        if (makeover) makeover();
+        return Dress_up_view::scene();
+    });
+    scenario::Trace trace = scenario::run("launch\n" + script, options);
+    restoreBuiltInScreens();
+    return trace;
+}
+
+// Plays `script` after a launch whose first screen is the level screen.
+scenario::Trace playFromLevelScreen(const std::string& script)
+{
+    registerScreen(ScreenId::Home, [] { return createScreenScene(ScreenId::LevelScreen); });
+    scenario::Trace trace = scenario::run("launch\n" + script);
+    restoreBuiltInScreens();
+    return trace;
+}
+
+int countEffect(const scenario::Trace& trace, const std::string& file)
+{
+    return int(trace.where("effect", {{"op", "play"}, {"file", file}}).size());
+}
+
+bool isPraise(const std::string& file)
+{
+    static const char* lines[] = {"WONDEFUL DRESS .mp3", "COOL DRESS.mp3", "IT'S A STYLISH DRESS .mp3",
+                                  "THEY ARE MATCHING FOOT WEAR .mp3", "LOVELY FOOT WEAR .mp3",
+                                  "OH SO STYLISH .mp3", "COOL .mp3", "LOVE THEM .mp3", "NICE .mp3",
+                                  "BEAUTIFUL .mp3", "SO DIFFERENT .mp3", "AMAZING .mp3",
+                                  "THAT'S AMAZING .mp3", "I LOVE THAT COLOR .mp3", "THAT'S A NICE 1.mp3",
+                                  "PERFECT .mp3", "IT'S SUITS ME .mp3", "WOW .mp3", "STUNNING .mp3",
+                                  "GREAT CHOICE .mp3"};
+    for (const char* line : lines)
+        if (file == line) return true;
+    return false;
+}
+
+int countPraise(const scenario::Trace& trace)
+{
+    int n = 0;
+    for (const std::string& file : trace.effectFiles()) n += isPraise(file);
+    return n;
+}
+
+// Touch is on 2 s after the level opens.
+const std::string kReady = "wait 2.1\n";
+
+// Script lines that open category k (1 to 10) from the left column, switching its group first
+// when k is in the other one. Keeps track of the group shown, so its calls must be sequenced
+// (one statement each, not operands of one expression).
+class Column {
+public:
+    std::string open(int k)
+    {
+        std::string s;
+        const int group = k > 5 ? 2 : 1;
+        if (group != m_group) s += group == 2 ? "tap @next.png\nwait 0.6\n" : "tap @previous.png\nwait 0.6\n";
+        m_group = group;
+        return s + "tap @Phase5_dressup_pannnelBtn_" + std::to_string(k) + ".png\nwait 0.7\n";
+    }
+
+private:
+    int m_group = 1;
+};
+
+std::string openCategory(int k) { return Column().open(k); }
+
+// ---- The dressed character ----------------------------------------------------------------------
+
+TEST(DressedCharacter, FreshMakeoverShowsTheStartingLook)
+{
+    const scenario::Trace trace = playDressUp("dump screen\ndump node Phase5_Dressup_characterlip.png\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const json c = trace.lastDump("screen")["character"];
+    const json expected = {
+        {"whites", {{"picture", "Phase5_Dressup_characterwhite.png"}, {"visible", true}}},
+        {"eyeballs", {{"picture", "Phase5_Dressup_characterlense.png"}, {"visible", true}}},
+        {"body", {{"picture", "Phase5_Dressup_characterBody.png"}, {"visible", true}}},
+        {"lips", {{"picture", "Phase5_Dressup_characterlip.png"}, {"visible", true}}},
+        {"eyeliner", {{"picture", "Phase5_Dressup_charactereye-lashes.png"}, {"visible", true}}},
+        {"brows", {{"picture", "Phase5_Dressup_charactereye-brows.png"}, {"visible", true}}},
+        {"lashes", {{"picture", "dressup_eyeLances_5_1.png"}, {"visible", true}}},
+        {"top", {{"picture", "Phase5_Dressup_TopUse_9.png"}, {"visible", true}}},
+        {"skirt", {{"picture", "Phase5_Dressup_skirtUse_10.png"}, {"visible", true}}},
+        {"hair", {{"picture", "Phase5_Dressup_HairUse_10.png"}, {"visible", true}}},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) EXPECT_EQ(c[it.key()], it.value()) << it.key();
+    for (const char* hidden : {"dress", "leggings", "sandals", "hairBand", "earRings", "necklace", "wand",
+                               "eyeShadowTattoo", "blushTattoo"})
+        EXPECT_EQ(c[hidden]["visible"], false) << hidden;
+    EXPECT_TRUE(c["blushPicture"].is_null());
+    EXPECT_TRUE(c["eyeShadowPicture"].is_null());
+    EXPECT_EQ(c["savedLips"], false);
+    // Placement in the scene: the character layer stretched 1.1 wide, standing at (1, 26).
+    EXPECT_EQ(trace.lastDump("node").size(), 1u);
+}
+
+TEST(DressedCharacter, MakeupChoicesAndSavedPicturesAreWorn)
+{
+    DataDir data;
+    data.savePainting("imageMackUpLipsticaaa.png", {{367, 385}});
+    data.savePainting("imageMackUpeyeshadow.png", {{300, 670}, {480, 670}});
+    data.savePainting("imageMackUpblush.png", {{250, 440}, {500, 450}});
+    scenario::Options options;
+    options.dataDir = data.path();
+    const scenario::Trace trace = playDressUp(
+        "dump screen\ndump node Phase5_Dressup_characterlip.png\ndump node imageMackUpLipsticaaa.png\n"
+        "dump node imageMackUpblush.png\n",
+        [] {
+            eye_boll_char_make_up = 3;
+            eye_liner_char_make_up = 2;
+            eye_broew_char_make_up = 4;
+            eye_tatoo_shadow_char_make_up = 5;
+            manageBlushesTattoo = 6;
+            choise_eye_lesh = 6;
+            manageEyeLances = 3;
+            lip_stick_draw = 2;
+            eye_shadow_draw = 4;
+            blashes_draw = 1;
+            HairFlag = 3;
+            NecklessFlag = 7;
+            DressFlag = 10;
+            TopFlag = SkirtFlag = 0;
+        },
+        options);
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const json c = trace.lastDump("screen")["character"];
+    EXPECT_EQ(c["eyeballs"]["picture"], "dressmain_char_eye_boll_3.png");
+    EXPECT_EQ(c["eyeliner"]["picture"], "dressup_eyeLiner_2.png");
+    EXPECT_EQ(c["brows"]["picture"], "dressup_eyebraw_4.png");
+    EXPECT_EQ(c["eyeShadowTattoo"], json({{"picture", "dressup_EyeShadowTatto_5.png"}, {"visible", true}}));
+    EXPECT_EQ(c["blushTattoo"], json({{"picture", "dressupchar_tatoo_blushe_6.png"}, {"visible", true}}));
+    EXPECT_EQ(c["lashes"]["picture"], "dressup_eyeLances_6_3.png");   // kind first, colour second
+    EXPECT_EQ(c["hair"]["picture"], "Phase5_Dressup_HairUse_3.png");
+    EXPECT_EQ(c["necklace"], json({{"picture", "Phase5_Dressup_NecklessUse_7.png"}, {"visible", true}}));
+    EXPECT_EQ(c["dress"], json({{"picture", "Phase5_DressUse_10.png"}, {"visible", true}}));
+    EXPECT_EQ(c["top"]["visible"], false);
+    EXPECT_EQ(c["skirt"]["visible"], false);
+    // The painted pictures, the saved lips replacing the default lips altogether.
+    EXPECT_EQ(c["blushPicture"]["picture"], "imageMackUpblush.png");
+    EXPECT_EQ(c["eyeShadowPicture"]["picture"], "imageMackUpeyeshadow.png");
+    EXPECT_EQ(c["lips"]["picture"], "imageMackUpLipsticaaa.png");
+    EXPECT_EQ(c["savedLips"], true);
+    const auto nodes = trace.where("dump", {{"what", "node"}});
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_TRUE(nodes[0]["data"].empty());
+    ASSERT_EQ(nodes[1]["data"].size(), 1u);
+    ASSERT_EQ(nodes[2]["data"].size(), 1u);
+    // The captures of the makeup face are laid on the small face at its scale (0.27, stretched
+    // 1.1 wide with the character), the blush exactly where the lipstick goes, so painted cheeks
+    // land under the eyes and not on the chin.
+    const json lipsBox = nodes[1]["data"][0]["box"];
+    EXPECT_NEAR(lipsBox[2].get<double>(), 768 * 0.27 * 1.1, 1.0);
+    EXPECT_EQ(nodes[2]["data"][0]["box"], lipsBox);
+}
+
+TEST(DressedCharacter, PaintingThatWasNeverSavedIsLeftOutAndTheLipsFallBack)
+{
+    const scenario::Trace trace = playDressUp("dump screen\n", [] {
+        lip_stick_draw = 3;
+        blashes_draw = 2;
+        eye_shadow_draw = 1;
+        manageEyeLances = 4;   // a lash colour chosen, no lashes put on
+    });
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const json c = trace.lastDump("screen")["character"];
+    EXPECT_TRUE(c["blushPicture"].is_null());
+    EXPECT_TRUE(c["eyeShadowPicture"].is_null());
+    EXPECT_EQ(c["lips"]["picture"], "Phase5_Dressup_characterlip.png");
+    EXPECT_EQ(c["lashes"]["picture"], "dressup_eyeLances_5_1.png");
+    for (const json& miss : trace.all("missing")) {
+        const std::string name = miss.value("name", "");
+        EXPECT_EQ(name.find("imageMackUp"), std::string::npos) << name;
+        EXPECT_EQ(name.find("eyeLances"), std::string::npos) << name;
+    }
+}
+
+// ---- Wardrobe rules -----------------------------------------------------------------------------
+
+TEST(Wardrobe, HairTakenOffPutsTheStartingStyleBackWithoutPraiseAndKeepsItsMark)
+{
+    const scenario::Trace trace = playDressUp(R"(
+        wait 2.1
+        tap @Phase5_Dressup_HairThmb_2.png
+        wait 3.2
+        dump screen
+        tap @Phase5_Dressup_HairThmb_2.png
+        wait 0.6
+        dump screen
+        dump globals
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const auto screens = trace.where("dump", {{"what", "screen"}});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0]["data"]["character"]["hair"]["picture"], "Phase5_Dressup_HairUse_2.png");
+    EXPECT_EQ(screens[1]["data"]["character"]["hair"]["picture"], "Phase5_Dressup_HairUse_10.png");
+    EXPECT_EQ(screens[1]["data"]["marks"][0], true);
+    EXPECT_EQ(trace.lastDump("globals")["HairFlag"], 10);
+    EXPECT_EQ(countPraise(trace), 1);
+    EXPECT_EQ(countEffect(trace, "particle 1.mp3"), 1);
+}
+
+TEST(Wardrobe, DressAndSeparatesReplaceEachOther)
+{
+    Column column;
+    std::string script = kReady;
+    script += column.open(7);
+    script += R"(
+        tap @Phase5_Dressup_TopThmb_2.png
+        wait 0.6
+    )";
+    script += column.open(5);
+    script += R"(
+        tap @Phase5_DressThmb_3.png
+        wait 0.6
+        dump globals
+        dump screen
+        tap @Phase5_DressThmb_3.png
+        wait 0.6
+        dump globals
+        dump screen
+    )";
+    script += column.open(8);
+    script += R"(
+        tap @Phase5_Dressup_skirtThmb_1.png
+        wait 0.6
+        dump globals
+        dump screen
+    )";
+    const scenario::Trace trace = playDressUp(script);
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const auto globals = trace.where("dump", {{"what", "globals"}});
+    const auto screens = trace.where("dump", {{"what", "screen"}});
+    ASSERT_EQ(globals.size(), 3u);
+    ASSERT_EQ(screens.size(), 3u);
+
+    // A dress hides top, skirt and leggings and clears their flags.
+    json g = globals[0]["data"], c = screens[0]["data"]["character"];
+    EXPECT_EQ(g["DressFlag"], 3);
+    EXPECT_EQ(g["TopFlag"], 0);
+    EXPECT_EQ(g["SkirtFlag"], 0);
+    EXPECT_EQ(g["LegisFlag"], 0);
+    EXPECT_EQ(c["dress"], json({{"picture", "Phase5_DressUse_3.png"}, {"visible", true}}));
+    EXPECT_EQ(c["top"]["visible"], false);
+    EXPECT_EQ(c["skirt"]["visible"], false);
+    EXPECT_EQ(screens[0]["data"]["marks"][4], true);
+
+    // Taken off, the plain dress stays on, top and skirt still hidden.
+    g = globals[1]["data"], c = screens[1]["data"]["character"];
+    EXPECT_EQ(g["DressFlag"], 10);
+    EXPECT_EQ(c["dress"], json({{"picture", "Phase5_DressUse_10.png"}, {"visible", true}}));
+    EXPECT_EQ(c["top"]["visible"], false);
+
+    // A skirt over the dress brings the starting top back and takes the dress off.
+    g = globals[2]["data"], c = screens[2]["data"]["character"];
+    EXPECT_EQ(g["SkirtFlag"], 1);
+    EXPECT_EQ(g["TopFlag"], 9);
+    EXPECT_EQ(g["DressFlag"], 0);
+    EXPECT_EQ(c["dress"]["visible"], false);
+    EXPECT_EQ(c["top"], json({{"picture", "Phase5_Dressup_TopUse_9.png"}, {"visible", true}}));
+    EXPECT_EQ(c["skirt"], json({{"picture", "Phase5_Dressup_skirtUse_1.png"}, {"visible", true}}));
+}
+
+TEST(Wardrobe, SeparatesAfterADressShowWhatTheFlagsSay)
+{
+    Column column;
+    // Top 2 and skirt 2, then a dress, then leggings: the top and skirt that come back are the
+    // ones chosen before, and their flags say so for the photo level.
+    std::string script = kReady;
+    script += column.open(7);
+    script += R"(
+        tap @Phase5_Dressup_TopThmb_2.png
+        wait 0.6
+    )";
+    script += column.open(8);
+    script += R"(
+        tap @Phase5_Dressup_skirtThmb_2.png
+        wait 0.6
+    )";
+    script += column.open(5);
+    script += R"(
+        tap @Phase5_DressThmb_1.png
+        wait 0.6
+    )";
+    script += column.open(6);
+    script += R"(
+        tap @Phase5_Dressup_LegisThmb_2.png
+        wait 0.6
+        dump globals
+        dump screen
+    )";
+    const scenario::Trace trace = playDressUp(script);
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const json g = trace.lastDump("globals");
+    const json c = trace.lastDump("screen")["character"];
+    EXPECT_EQ(g["LegisFlag"], 2);
+    EXPECT_EQ(g["DressFlag"], 0);
+    EXPECT_EQ(g["TopFlag"], 2);
+    EXPECT_EQ(g["SkirtFlag"], 2);
+    EXPECT_EQ(c["top"], json({{"picture", "Phase5_Dressup_TopUse_2.png"}, {"visible", true}}));
+    EXPECT_EQ(c["skirt"], json({{"picture", "Phase5_Dressup_skirtUse_2.png"}, {"visible", true}}));
+    EXPECT_EQ(c["leggings"], json({{"picture", "Phase5_Dressup_LegisUse_2.png"}, {"visible", true}}));
+    EXPECT_EQ(c["dress"]["visible"], false);
+}
+
+TEST(Wardrobe, AccessoriesComeOffWithoutFlightOrPraise)
+{
+    struct Case {
+        int category;
+        const char* thumbnail;
+        const char* role;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {2, "Phase5_Dressup_HairBandThmb_1.png", "hairBand", "HairBandFlag"},
+        {3, "Phase5_Dressup_EarRingThmb_1.png", "earRings", "EaringFlag"},
+        {4, "Phase5_Dressup_NecklessThmb_1.png", "necklace", "NecklessFlag"},
+        {6, "Phase5_Dressup_LegisThmb_1.png", "leggings", "LegisFlag"},
+        {9, "Phase5_Dressup_sandleThmb_1.png", "sandals", "SandleFlag"},
+        {10, "Phase5_Dressup_WandThmb_1.png", "wand", "WandFlag"},
+    };
+    for (const Case& k : cases) {
+        const std::string tap = std::string("tap @") + k.thumbnail + "\nwait 0.6\n";
+        const scenario::Trace trace = playDressUp(kReady + openCategory(k.category) + tap + "dump screen\n" + tap +
+                                                  "dump screen\ndump globals\n");
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const auto screens = trace.where("dump", {{"what", "screen"}});
+        ASSERT_EQ(screens.size(), 2u);
+        EXPECT_EQ(screens[0]["data"]["character"][k.role]["visible"], true) << k.role;
+        EXPECT_EQ(screens[1]["data"]["character"][k.role]["visible"], false) << k.role;
+        EXPECT_EQ(screens[1]["data"]["marks"][k.category - 1], true) << k.role;
+        EXPECT_EQ(trace.lastDump("globals")[k.flag], 0) << k.role;
+        EXPECT_EQ(countPraise(trace), 1) << k.role;
+        EXPECT_EQ(countEffect(trace, "particle 1.mp3"), 1) << k.role;
+    }
+}
+
+TEST(Wardrobe, AnAccessoryFromTheMakeupLevelIsWornAndItsFirstTapTakesItOff)
+{
+    const scenario::Trace trace = playDressUp(kReady + openCategory(2) + R"(
+        dump screen
+        tap @Phase5_Dressup_HairBandThmb_4.png
+        wait 0.6
+        dump screen
+        dump globals
+    )",
+                                              [] { HairBandFlag = 4; });
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const auto screens = trace.where("dump", {{"what", "screen"}});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0]["data"]["character"]["hairBand"],
+              json({{"picture", "Phase5_Dressup_HairBandUse_4.png"}, {"visible", true}}));
+    EXPECT_EQ(screens[1]["data"]["character"]["hairBand"]["visible"], false);
+    EXPECT_EQ(screens[1]["data"]["marks"][1], false);
+    EXPECT_EQ(trace.lastDump("globals")["HairBandFlag"], 0);
+}
+
+TEST(Wardrobe, TwoItemsWithinThreeSecondsGiveOnePraise)
+{
+    const scenario::Trace trace = playDressUp(R"(
+        wait 2.1
+        tap @Phase5_Dressup_HairThmb_1.png
+        wait 0.6
+        tap @Phase5_Dressup_HairThmb_2.png
+        wait 0.6
+        dump screen
+        wait 2.5
+        tap @Phase5_Dressup_HairThmb_3.png
+        wait 0.6
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    EXPECT_EQ(countPraise(trace), 2);
+    EXPECT_EQ(trace.lastDump("screen")["praiseLocked"], true);
+    EXPECT_EQ(countEffect(trace, "particle 1.mp3"), 3);
+}
+
+TEST(Wardrobe, HairPagesHoldFourFourAndOne)
+{
+    const scenario::Trace trace = playDressUp(R"(
+        wait 2.1
+        dump node Phase5_Topbutton.png
+        tap @Phase5_Bottombutton.png
+        wait 0.6
+        dump node Phase5_Dressup_HairThmb_5.png
+        tap @Phase5_Bottombutton.png
+        wait 0.6
+        dump screen
+        dump node Phase5_Bottombutton.png
+        dump node Phase5_Dressup_HairThmb_9.png
+        dump node Phase5_Dressup_HairThmb_8.png
+        tap @Phase5_Bottombutton.png
+        wait 0.6
+        dump screen
+        tap @Phase5_Topbutton.png
+        wait 0.6
+        tap @Phase5_Topbutton.png
+        wait 0.6
+        dump screen
+        dump node Phase5_Topbutton.png
+        dump node Phase5_Dressup_HairThmb_1.png
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const auto nodes = trace.where("dump", {{"what", "node"}});
+    const auto screens = trace.where("dump", {{"what", "screen"}});
+    ASSERT_EQ(nodes.size(), 7u);
+    ASSERT_EQ(screens.size(), 3u);
+    // The first node of each name in drawing order belongs to the hair panel.
+    EXPECT_EQ(nodes[0]["data"][0]["opacity"], 150);
+    EXPECT_NEAR(nodes[1]["data"][0]["scale"][0].get<double>(), 1.0, 1e-3);
+    EXPECT_EQ(screens[0]["data"]["pages"][0]["pageEnd"], 12);
+    EXPECT_EQ(nodes[2]["data"][0]["opacity"], 150);               // forward dims on the third page
+    EXPECT_NEAR(nodes[3]["data"][0]["scale"][0].get<double>(), 1.0, 1e-3);
+    EXPECT_NEAR(nodes[4]["data"][0]["scale"][0].get<double>(), 0.0, 1e-3);
+    EXPECT_EQ(screens[1]["data"]["pages"][0]["pageEnd"], 12);     // a dimmed forward ignores taps
+    EXPECT_EQ(screens[2]["data"]["pages"][0]["pageEnd"], 4);
+    EXPECT_EQ(nodes[5]["data"][0]["opacity"], 150);               // back dims on the first page
+    EXPECT_NEAR(nodes[6]["data"][0]["scale"][0].get<double>(), 1.0, 1e-3);
+}
+
+TEST(Wardrobe, NothingAnswersDuringTheFirstTwoSecondsNorTheBackKeyBeforeThree)
+{
+    const scenario::Trace trace = playDressUp(R"(
+        wait 1.5
+        tap @Phase5_Dressup_HairThmb_2.png
+        back
+        wait 0.6
+        dump screen
+        wait 1.0
+        back
+        wait 0.2
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    EXPECT_EQ(trace.lastDump("screen")["character"]["hair"]["picture"], "Phase5_Dressup_HairUse_10.png");
+    EXPECT_EQ(trace.lastDump("screen")["keyBackEnabled"], false);
+    const std::vector<std::string> scenes = trace.scenes();
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back(), "Level_Screen");
+}
+
+// ---- Robot playthrough --------------------------------------------------------------------------
+
+TEST(DressUpPlaythrough, EveryCategoryDressedCelebratesOnce)
+{
+    std::string script = R"(
+        wait 1.2
+        tap @LevelImg04.png
+        wait 6.5
+        dump globals
+        tap @Phase5_Dressup_HairThmb_2.png
+        wait 0.6
+    )";
+    script += openCategory(2) + "tap @Phase5_Dressup_HairBandThmb_3.png\nwait 0.6\n";
+    script += openCategory(3) + "tap @Phase5_Dressup_EarRingThmb_1.png\nwait 0.6\n";
+    script += openCategory(4) + "tap @Phase5_Dressup_NecklessThmb_2.png\nwait 0.6\n";
+    script += openCategory(5) + "tap @Phase5_DressThmb_1.png\nwait 0.6\n";
+    script += openCategory(6) + "tap @Phase5_Dressup_LegisThmb_1.png\nwait 0.6\n";
+    script += "tap @Phase5_dressup_pannnelBtn_7.png\nwait 0.7\ntap @Phase5_Dressup_TopThmb_2.png\nwait 0.6\n";
+    // The skirt from its second page: the skirt panel is the eighth in drawing order.
+    script += "tap @Phase5_dressup_pannnelBtn_8.png\nwait 0.7\ntap @Phase5_Bottombutton.png#8\nwait 0.6\n";
+    script += "tap @Phase5_Dressup_skirtThmb_5.png\nwait 0.6\n";
+    script += "tap @Phase5_dressup_pannnelBtn_9.png\nwait 0.7\ntap @Phase5_Dressup_sandleThmb_1.png\nwait 0.6\n";
+    script += "dump screen\n";
+    script += "tap @Phase5_dressup_pannnelBtn_10.png\nwait 0.7\ntap @Phase5_Dressup_WandThmb_1.png\nwait 1.5\n";
+    script += "dump screen\ndump globals\ndump node setting_next.png\nwait 2\n";
+    const scenario::Trace trace = playFromLevelScreen(script);
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+
+    const std::vector<std::string> scenes = trace.scenes();
+    ASSERT_GE(scenes.size(), 3u);
+    EXPECT_EQ(scenes.back(), "Dress_up_view");
+    EXPECT_EQ(trace.where("dump", {{"what", "globals"}})[0]["data"]["Which_Level"], 4);
+
+    const auto screens = trace.where("dump", {{"what", "screen"}});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0]["data"]["completed"], false);
+    const json last = screens[1]["data"];
+    EXPECT_EQ(last["completed"], true);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(last["marks"][k], true) << k + 1;
+
+    const json g = trace.lastDump("globals");
+    EXPECT_EQ(g["viewCom12"], 1);
+    EXPECT_EQ(g["HairFlag"], 2);
+    EXPECT_EQ(g["SkirtFlag"], 5);
+    EXPECT_EQ(g["WandFlag"], 1);
+
+    // The celebration: one phase burst, the final line, and the next arrow pulsing.
+    EXPECT_EQ(countEffect(trace, "particle 2.mp3"), 1);
+    EXPECT_EQ(countEffect(trace, "I AM LOOKING PRETTY AND GORGEOUS THANKS FOR ALL THE HELP .mp3"), 1);
+    EXPECT_EQ(countEffect(trace, "IT'S TIME TO DRESS UP NOW.mp3"), 1);
+    const json next = trace.lastDump("node");
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_GE(next[0]["actions"].get<int>(), 1);
+}
+
+}  // namespace

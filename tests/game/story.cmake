@@ -1,0 +1,2 @@
+moonpetal_test(game_story_test SOURCES story_test.cpp LIBS moonpetal_scenario)
+moonpetal_test(game_story_services_test SOURCES story_services_test.cpp LIBS moonpetal_game engine)
