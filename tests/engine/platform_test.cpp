@@ -194,6 +194,17 @@ TEST_F(Platform, WritableFolderListsEveryFileWithItsSize)
     EXPECT_EQ(m_files.getWritablePath().back(), '/');
 }
 
+TEST_F(Platform, RelativeWritableFolderIsKeptAbsoluteSoSavedPicturesAreNotSearchedForAsResources)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    FileUtils files;
+    files.setWritablePath("relative data");
+    fs::current_path(before);
+    EXPECT_EQ(files.getWritablePath(), (m_dir / "relative data").string() + "/");
+    EXPECT_TRUE(fs::is_directory(m_dir / "relative data"));
+}
+
 // --- Key-value store ---------------------------------------------------------------------------
 
 TEST_F(Platform, StoreKeepsTypedKeysAcrossARestart)

@@ -109,9 +109,12 @@ bool FileUtils::isFileExist(const std::string& path) const
 
 void FileUtils::setWritablePath(const std::string& folder)
 {
-    m_writablePath = withSlash(folder);
-    if (m_writablePath.empty()) return;
+    // Kept absolute: a full path to a saved picture must not be mistaken for a resource name
+    // searched on the resource path.
     std::error_code error;
+    m_writablePath = folder.empty() ? std::string() : withSlash(fs::absolute(folder, error).lexically_normal().string());
+    if (error) m_writablePath = withSlash(folder);
+    if (m_writablePath.empty()) return;
     fs::create_directories(m_writablePath, error);
     if (error) {
         log("cannot create the writable folder %s: %s", m_writablePath.c_str(),
