@@ -44,6 +44,11 @@ void addItemLooks(std::map<std::string, LookFn>& out);
 void addPeopleLooks(std::map<std::string, LookFn>& out);
 void addWardrobeLooks(std::map<std::string, LookFn>& out);
 
+// Hair framing a face ellipse centred on (cx, cy) with radii rx, ry, drawn over the face: the
+// fringe stops above `browY`; `eyeH` is the eyes' height; `style` picks length, curls, buns.
+void drawHairRound(Pen& p, double cx, double cy, double rx, double ry, double browY, double eyeH, int style,
+                   const Colour& c);
+
 // A small label at the bottom of a picture, readable for QA.
 void drawLabel(Pen& pen, const LookArgs& a);
 

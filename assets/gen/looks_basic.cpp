@@ -48,8 +48,16 @@ void icon(Pen& p, const std::string& name, double cx, double cy, double s, const
         p.poly({cx - s * 0.34, cy - s * 0.12, cx - s * 0.34, cy + s * 0.12, cx - s * 0.16, cy + s * 0.12, cx + s * 0.06, cy + s * 0.32,
                 cx + s * 0.06, cy - s * 0.32, cx - s * 0.16, cy - s * 0.12}, w);
         if (name == "sound") {
-            p.ellipseLine(cx + s * 0.1, cy, s * 0.16, s * 0.2, s * 0.05, w);
-            p.ellipseLine(cx + s * 0.1, cy, s * 0.28, s * 0.32, s * 0.05, w);
+            // Two sound waves: arcs right of the speaker.
+            for (double r : {0.18, 0.32}) {
+                std::vector<double> arc;
+                for (int k = 0; k <= 8; ++k) {
+                    double ang = (-50 + k * 12.5) * M_PI / 180;
+                    arc.push_back(cx + s * 0.08 + std::cos(ang) * s * r);
+                    arc.push_back(cy + std::sin(ang) * s * r);
+                }
+                p.stroke(arc, s * 0.06, w);
+            }
         } else {
             p.line(cx + s * 0.14, cy - s * 0.16, cx + s * 0.4, cy + s * 0.16, s * 0.07, rgb(0xd32f2f));
             p.line(cx + s * 0.14, cy + s * 0.16, cx + s * 0.4, cy - s * 0.16, s * 0.07, rgb(0xd32f2f));
@@ -160,7 +168,15 @@ void addBasicLooks(std::map<std::string, LookFn>& m)
                 p.star(x, y, 3 + (k % 4) * 2, 1.5 + (k % 3), 4, rgb(0xfffde7, 0.9f));
             }
             p.ellipse(x0 + W * 0.8, y0 + H * 0.85, 55, 55, rgb(0xfff9c4));
-            p.ellipse(x0 + W * 0.82 + 22, y0 + H * 0.85 + 14, 48, 48, top);
+            // The bite out of the moon takes the sky's colour at that height.
+            p.ellipse(x0 + W * 0.82 + 22, y0 + H * 0.85 + 14, 48, 48, mix(bottom, top, (H * 0.85 + 16) / H));
+        }
+        if (deco == "garden") {
+            // Soft clouds in the sky.
+            for (int k = 0; k < 3; ++k) {
+                double cx = x0 + W * (0.2 + 0.33 * k), cy = y0 + H * (0.9 - 0.06 * (k % 2));
+                for (int b = 0; b < 4; ++b) p.ellipse(cx + (b - 1.5) * 34, cy + (b % 2) * 16, 40, 30, rgb(0xffffff, 0.9f));
+            }
         }
         if (deco == "garden" || deco == "forest" || deco == "photo1" || deco == "night") {
             Colour g = deco == "night" ? rgb(0x1b5e20) : rgb(0x7cb342);
@@ -186,13 +202,64 @@ void addBasicLooks(std::map<std::string, LookFn>& m)
             for (double x = x0 + 32; x < x0 + W; x += 64) p.rect(x, y0 + H * 0.675, 3, H * 0.65, 0, line);
         }
         if (deco == "spa") {
+            // A calm spa: a counter below, wall lamps with a warm glow, a shelf with rolled
+            // towels, stones and candles, plants in the corners.
             p.rect(x0 + W / 2, y0 + H * 0.18, W + 4, H * 0.36, 0, rgb(0xe0f2f1));
-            for (int k = 0; k < 3; ++k) p.ellipse(x0 + 120 + k * 260, y0 + H * 0.86, 40, 40, rgb(0xfff59d, 0.7f));
+            p.rect(x0 + W / 2, y0 + H * 0.36, W + 4, 14, 0, rgb(0xb2dfdb));
+            for (int k = 0; k < 3; ++k) {
+                double lx = x0 + 120 + k * 264, ly = y0 + H * 0.86;
+                p.ellipseGrad(lx, ly, 70, 70, rgb(0xfff8e1, 0.85f), rgb(0xfff8e1, 0));
+                p.rect(lx, ly - 30, 14, 40, 5, rgb(0xa1887f));
+                p.ellipse(lx, ly + 4, 26, 32, rgb(0xfff59d));
+                p.ellipse(lx, ly + 10, 12, 16, rgb(0xffffff, 0.8f));
+            }
+            double sy = y0 + H * 0.66;
+            for (double sx : {x0 + 110, x0 + W - 110}) {
+                p.rect(sx, sy, 190, 12, 5, rgb(0x8d6e63));
+                for (int t = 0; t < 3; ++t) {
+                    Colour tc = paletteColour("blush", t + 1);
+                    p.ellipse(sx - 50 + t * 50, sy + 28, 24, 22, tc);
+                    p.ellipseLine(sx - 50 + t * 50, sy + 28, 12, 11, 3, lighter(tc, 0.4));
+                }
+            }
+            for (double px : {x0 + 40, x0 + W - 40}) {
+                p.rect(px, y0 + H * 0.39, 50, 60, 10, rgb(0x8d6e63));
+                for (int l = 0; l < 5; ++l) p.ellipse(px + (l - 2) * 14, y0 + H * 0.39 + 60 + (l % 2) * 20, 12, 40, rgb(0x43a047), (l - 2) * 18);
+            }
         }
         if (deco == "room") {
+            // A dressing room: striped wallpaper, a big mirror framed with light bulbs, a table.
+            for (double x = x0 + 24; x < x0 + W; x += 96) p.rect(x, y0 + H * 0.65, 40, H * 0.7, 0, rgb(0xffffff, 0.25f));
             p.rect(x0 + W / 2, y0 + H * 0.15, W + 4, H * 0.3, 0, rgb(0xd7ccc8));
-            p.rect(x0 + W * 0.5, y0 + H * 0.7, W * 0.5, H * 0.35, 20, rgb(0xffffff, 0.35f));
-            p.rectLine(x0 + W * 0.5, y0 + H * 0.7, W * 0.5, H * 0.35, 20, 10, rgb(0xffe082));
+            p.rect(x0 + W / 2, y0 + H * 0.3, W + 4, 18, 0, rgb(0xbcaaa4));
+            double mx = x0 + W / 2, my = y0 + H * 0.66, mw = W * 0.78, mh = H * 0.6;
+            p.rect(mx, my, mw + 36, mh + 36, 60, rgb(0xffcc80));
+            p.rectVGrad(mx, my, mw, mh, 48, rgb(0xe1f5fe), rgb(0xffffff));
+            p.poly({mx - mw * 0.3, my + mh * 0.45, mx - mw * 0.1, my + mh * 0.45, mx - mw * 0.4, my - mh * 0.1, mx - mw * 0.48, my + mh * 0.1},
+                   rgb(0xffffff, 0.7f));
+            for (int k = 0; k < 7; ++k) {
+                double by = my - mh * 0.42 + k * mh * 0.14;
+                for (int s : {-1, 1}) p.ellipse(mx + s * (mw / 2 + 18), by, 12, 12, rgb(0xfff59d));
+            }
+            for (int k = 0; k < 5; ++k) p.ellipse(mx - mw * 0.36 + k * mw * 0.18, my + mh / 2 + 18, 12, 12, rgb(0xfff59d));
+        }
+        if (deco == "burrow") {
+            // Falling down a deep burrow: earthy walls with roots, stones and little shelves.
+            for (int s : {-1, 1}) {
+                double wx = s < 0 ? x0 + 40 : x0 + W - 40;
+                p.rect(wx, y0 + H / 2, 110, H + 4, 0, darker(bottom, 0.25));
+                for (int k = 0; k < 12; ++k) {
+                    double ry = y0 + 80 + k * H / 12.0;
+                    p.stroke({wx, ry, wx - s * 60, ry - 30, wx - s * 90, ry - 80}, 6, rgb(0x4e342e));
+                    p.ellipse(wx + s * 10, ry + 40, 18, 12, rgb(0x8d6e63));
+                }
+            }
+            for (int k = 0; k < 6; ++k) {
+                double sx = k % 2 ? x0 + W - 130 : x0 + 130, sy = y0 + 200 + k * H / 6.0;
+                p.rect(sx, sy, 120, 10, 4, rgb(0xa1887f));
+                p.rect(sx - 30, sy + 20, 20, 30, 4, paletteColour("rainbow", k + 1));
+                p.ellipse(sx + 25, sy + 18, 14, 14, paletteColour("rainbow", k + 4));
+            }
         }
         if (deco == "stage") {
             p.rect(x0 + 60, y0 + H / 2, 120, H, 0, rgb(0xc62828));
@@ -290,14 +357,37 @@ void addBasicLooks(std::map<std::string, LookFn>& m)
     };
     // Dimming backdrop.
     m["dim"] = [](Pen& p, const LookArgs& a) { p.fillAll(a.colour("c", rgb(0x000000, 0.55f))); };
-    // A title word on a ribbon.
+    // The game's name on a rounded banner with ribbon tails, a moon and sparkles. The name is fitted
+    // into the banner (`textsize` caps it) so that it always reads whole.
     m["title"] = [](Pen& p, const LookArgs& a) {
         Colour c = a.colour("c", rgb(0xec407a));
-        p.rect(p.cx(), p.cy(), p.width() - 20, p.height() * 0.62, p.height() * 0.3, darker(c, 0.1));
-        p.rectLine(p.cx(), p.cy(), p.width() - 30, p.height() * 0.52, p.height() * 0.25, 5, rgb(0xffffff, 0.8f));
-        p.text(p.cx(), p.cy(), a.num("size", p.height() * 0.32), rgb(0xffffff), a.label());
-        p.star(p.x0() + 24, p.cy() + p.height() * 0.32, 18, 7, 5, rgb(0xffeb3b));
-        p.star(p.x0() + p.width() - 24, p.cy() + p.height() * 0.32, 18, 7, 5, rgb(0xffeb3b));
+        double w = p.width(), h = p.height(), x = p.cx(), y = p.cy();
+        double bw = w - 70, bh = h * 0.5, by = y - h * 0.04;
+        // Ribbon tails behind the banner, folded down at both ends.
+        for (int s : {-1, 1}) {
+            double ex = x + s * (w / 2 - 4), ix = x + s * (bw / 2 - 30);
+            p.poly({ix, by + bh * 0.25, ex, by + bh * 0.25, ex - s * 26, by - bh * 0.2, ex, by - bh * 0.62, ix, by - bh * 0.62},
+                   darker(c, 0.3));
+            p.poly({ix, by - bh * 0.62, ix + s * 36, by - bh * 0.62, ix, by - bh * 0.36}, darker(c, 0.55));
+        }
+        // The banner: shadow, body with a soft vertical shine, white rim, glossy highlight.
+        p.rect(x, by - 5, bw, bh, bh * 0.5, withAlpha(darker(c, 0.6), 0.45f));
+        p.rectVGrad(x, by, bw, bh, bh * 0.5, darker(c, 0.12), lighter(c, 0.22));
+        p.rectLine(x, by, bw - 14, bh - 14, bh * 0.43, 4, rgb(0xffffff, 0.85f));
+        p.rect(x, by + bh * 0.24, bw - 60, bh * 0.16, bh * 0.08, rgb(0xffffff, 0.25f));
+        // The name, white with a dark rim, filling the banner's width.
+        double size = std::min(a.num("textsize", bh * 0.62), bh * 0.7);
+        p.fittedText(x, by, bw - 56, size, rgb(0xffffff), a.label(), darker(c, 0.5), 3);
+        // A crescent moon with a petal above the middle, sparkles at the corners.
+        double mx = x, my = by + bh * 0.5 + h * 0.14, mr = h * 0.13;
+        p.ellipse(mx, my, mr, mr, rgb(0xfff59d));
+        p.eraseEllipse(mx + mr * 0.45, my + mr * 0.3, mr * 0.85, mr * 0.85);
+        p.ellipse(mx + mr * 0.55, my - mr * 0.1, mr * 0.32, mr * 0.5, rgb(0xf8bbd0), -35);
+        for (int s : {-1, 1}) {
+            p.star(x + s * (bw / 2 - 10), by + bh * 0.55, 18, 6, 4, rgb(0xfff176));
+            p.star(x + s * (bw / 2 - 48), by + bh * 0.78, 9, 3, 4, rgb(0xffffff));
+            p.star(x + s * (bw / 2 - 70), by - bh * 0.72, 11, 4, 4, rgb(0xfff176));
+        }
     };
     m["flash"] = [](Pen& p, const LookArgs&) {
         p.ellipseGrad(p.cx(), p.cy(), p.width() * 0.75, p.height() * 0.75, rgb(0xffffff), rgb(0xffffff, 0.6f));

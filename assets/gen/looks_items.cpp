@@ -1,4 +1,5 @@
 // Tools, props and scenery: each drawn centred in its own picture, sized by the manifest.
+#include <algorithm>
 #include <cmath>
 
 #include "looks.h"
@@ -73,6 +74,14 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         p.poly({x - w * 0.32, y0 + h * 0.3, x + wob, y0 + h * tall, x + w * 0.32, y0 + h * 0.3}, rgb(0xff9800));
         p.ellipse(x, y0 + h * 0.3, w * 0.32, h * 0.22, rgb(0xff9800));
         p.ellipse(x + wob * 0.5, y0 + h * 0.33, w * 0.16, h * 0.16, rgb(0xfff59d));
+    };
+    // A single stray hair: a thin dark curve tapering to its tip.
+    m["strand"] = [C](Pen& p, const LookArgs& a) {
+        Colour c = C(a, 0x4e342e);
+        double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0();
+        p.stroke({x0 + w * 0.5, y0 + h * 0.06, x0 + w * 0.62, y0 + h * 0.4, x0 + w * 0.55, y0 + h * 0.7}, std::max(2.0, w * 0.22), c);
+        p.stroke({x0 + w * 0.55, y0 + h * 0.7, x0 + w * 0.38, y0 + h * 0.94}, std::max(1.5, w * 0.14), c);
+        p.ellipse(x0 + w * 0.5, y0 + h * 0.08, w * 0.16, w * 0.16, darker(c, 0.2));
     };
     m["leaf"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0x7cb342);
@@ -339,29 +348,96 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         p.line(p.cx(), p.y0(), p.cx(), p.y0() + h * 0.55, 6, rgb(0x5d4037));
         p.ellipse(p.cx(), p.y0() + h * 0.62, w * 0.14, h * 0.1, rgb(0xffee58));
     };
-    // A level picture: a framed small scene of the level's theme.
+    // A level picture: a framed small scene of the level's theme, its name on a ribbon below.
     m["levelpic"] = [](Pen& p, const LookArgs& a) {
         static const int kColours[] = {0x4fc3f7, 0x80cbc4, 0xf48fb1, 0xce93d8, 0xffcc80};
         int k = std::clamp(a.i(), 1, 5);
         Colour c = rgb(kColours[k - 1]);
-        double w = p.width(), h = p.height(), x = p.cx(), y = p.cy();
-        p.rect(x, y, w - 2, h - 2, 24, rgb(0xffffff));
-        p.rectVGrad(x, y + 6, w - 16, h - 30, 18, darker(c, 0.1), lighter(c, 0.4));
-        p.rectLine(x, y, w - 6, h - 6, 22, 5, rgb(0xffb300));
+        double w = p.width(), h = p.height(), x = p.cx(), y = p.cy() + h * 0.06;
+        p.rect(x, p.cy(), w - 2, h - 2, 24, rgb(0xffffff));
+        p.rectVGrad(x, p.cy() + 4, w - 16, h - 22, 18, darker(c, 0.15), lighter(c, 0.45));
+        p.rectLine(x, p.cy(), w - 6, h - 6, 22, 5, rgb(0xffb300));
         double s = h * 0.3;
-        switch (k) {
-        case 1: p.ellipse(x, y - s * 0.3, s * 1.2, s * 0.45, rgb(0xffffff)); p.ellipse(x, y - s * 0.2, s * 1.0, s * 0.3, rgb(0x4fc3f7));
-                p.ellipse(x - s * 0.5, y - s * 0.1, s * 0.18, s * 0.18, rgb(0xe53935)); p.ellipse(x + s * 0.4, y - s * 0.15, s * 0.18, s * 0.18, rgb(0xfdd835)); break;
-        case 2: p.ellipse(x, y + s * 0.1, s * 0.6, s * 0.75, rgb(0xf7d2b6)); p.ellipse(x - s * 0.25, y + s * 0.2, s * 0.2, s * 0.2, rgb(0xc5e1a5));
-                p.ellipse(x + s * 0.25, y + s * 0.2, s * 0.2, s * 0.2, rgb(0xc5e1a5)); break;
-        case 3: p.rect(x - s * 0.5, y, s * 0.25, s * 1.1, 6, rgb(0xe53935));
-                p.ellipse(x + s * 0.3, y, s * 0.45, s * 0.45, rgb(0xf06292)); break;
-        case 4: p.poly({x - s * 0.7, y - s * 0.8, x + s * 0.7, y - s * 0.8, x + s * 0.2, y + s * 0.4, x - s * 0.2, y + s * 0.4}, rgb(0xab47bc));
-                p.rect(x, y + s * 0.6, s * 0.5, s * 0.4, 6, rgb(0xab47bc)); break;
-        default: p.rect(x, y, s * 1.5, s * 1.0, 10, rgb(0x455a64)); p.ellipse(x, y, s * 0.38, s * 0.38, rgb(0x90caf9));
-                p.rect(x - s * 0.45, y + s * 0.6, s * 0.4, s * 0.2, 4, rgb(0x455a64)); break;
+        const Colour skin = rgb(0xf7d2b6);
+        if (a.str("theme") == "bg") {
+            // Thumbnails of the photo backgrounds: a garden, a sky of hearts, a starry night.
+            double iw = w - 24, ih = h - 40, iy = p.cy() + 8;
+            static const int kSky[][2] = {{0xc5e1a5, 0x4fc3f7}, {0xf8bbd0, 0xce93d8}, {0x3949ab, 0x0d1b4c}};
+            int t = std::clamp(k, 1, 3) - 1;
+            p.rectVGrad(x, iy, iw, ih, 14, rgb(kSky[t][0]), rgb(kSky[t][1]));
+            if (t == 0) {
+                p.ellipse(x - iw * 0.2, iy - ih * 0.38, iw * 0.5, ih * 0.16, rgb(0x7cb342));
+                p.ellipse(x + iw * 0.25, iy - ih * 0.4, iw * 0.45, ih * 0.14, rgb(0x689f38));
+                for (int q = 0; q < 4; ++q) p.ellipse(x - iw * 0.3 + q * iw * 0.2, iy - ih * 0.36, 5, 5, paletteColour("rainbow", q + 1));
+                p.ellipse(x + iw * 0.28, iy + ih * 0.3, 14, 14, rgb(0xfff176));
+            } else if (t == 1) {
+                for (int q = 0; q < 7; ++q) p.heart(x - iw * 0.35 + (q % 3) * iw * 0.35, iy - ih * 0.3 + q * ih * 0.1, 18 + (q % 2) * 8, rgb(0xffffff, 0.7f));
+            } else {
+                for (int q = 0; q < 14; ++q) p.star(x - iw * 0.42 + std::fmod(q * 37.0, iw * 0.84), iy - ih * 0.4 + std::fmod(q * 53.0, ih * 0.8), 4, 1.6, 4, rgb(0xfffde7));
+                p.ellipse(x + iw * 0.25, iy + ih * 0.3, 14, 14, rgb(0xfff9c4));
+            }
+            k = 0;
         }
-        p.text(x, p.y0() + 26, 22, rgb(0xffffff), a.label());
+        switch (k) {
+        case 0: break;
+        case 1:  // a tub with foam, flowers and a candle
+            p.rect(x, y - s * 0.35, s * 2.3, s * 0.9, s * 0.4, rgb(0xffffff));
+            p.ellipse(x, y + s * 0.05, s * 1.1, s * 0.2, rgb(0x4fc3f7));
+            for (int b = 0; b < 6; ++b) p.ellipse(x - s * 0.9 + b * s * 0.36, y + s * 0.12 + (b % 2) * s * 0.08, s * 0.2, s * 0.15, rgb(0xffffff));
+            p.ellipse(x, y + s * 0.45, s * 0.32, s * 0.34, skin);
+            p.ellipse(x, y + s * 0.66, s * 0.34, s * 0.18, rgb(0xf9d976));
+            for (int b = 0; b < 3; ++b) {
+                static const int kFlowers[] = {0xe53935, 0xfdd835, 0x42a5f5};
+                double fx = x - s * 0.7 + b * s * 0.7, fy = y + s * 0.1;
+                for (int q = 0; q < 5; ++q)
+                    p.ellipse(fx + std::cos(q * 1.2566) * s * 0.09, fy + std::sin(q * 1.2566) * s * 0.09, s * 0.08, s * 0.08, rgb(kFlowers[b]));
+                p.ellipse(fx, fy, s * 0.05, s * 0.05, rgb(0xfff59d));
+            }
+            p.rect(x + s * 1.35, y - s * 0.2, s * 0.16, s * 0.5, 3, rgb(0x66bb6a));
+            p.ellipse(x + s * 1.35, y + s * 0.15, s * 0.07, s * 0.12, rgb(0xff9800));
+            break;
+        case 2:  // a face with a towel, cucumbers on the eyes
+            p.ellipse(x, y, s * 0.62, s * 0.75, skin);
+            p.ellipse(x, y + s * 0.7, s * 0.72, s * 0.3, rgb(0xf48fb1));
+            for (int e : {-1, 1}) {
+                p.ellipse(x + e * s * 0.26, y + s * 0.05, s * 0.2, s * 0.2, rgb(0x2e7d32));
+                p.ellipse(x + e * s * 0.26, y + s * 0.05, s * 0.16, s * 0.16, rgb(0xc5e1a5));
+            }
+            p.ellipse(x, y - s * 0.38, s * 0.16, s * 0.07, rgb(0xe57373));
+            p.ellipse(x - s * 1.2, y - s * 0.3, s * 0.2, s * 0.45, rgb(0xab47bc));
+            p.rect(x - s * 1.2, y + s * 0.2, s * 0.18, s * 0.14, 3, rgb(0xffffff));
+            break;
+        case 3:  // lipstick, eye shadow palette and a brush
+            p.rect(x - s * 0.9, y - s * 0.25, s * 0.4, s * 0.6, 4, rgb(0xffd54f));
+            p.poly({x - s * 1.02, y + s * 0.05, x - s * 0.78, y + s * 0.05, x - s * 0.78, y + s * 0.5, x - s * 1.02, y + s * 0.38}, rgb(0xe53935));
+            p.rect(x + s * 0.3, y - s * 0.05, s * 1.3, s * 0.8, s * 0.15, rgb(0x455a64));
+            for (int q = 0; q < 6; ++q)
+                p.ellipse(x - s * 0.1 + (q % 3) * s * 0.4, y + s * 0.15 - (q / 3) * s * 0.4, s * 0.15, s * 0.15, paletteColour("shadow", q + 1));
+            p.line(x + s * 1.0, y - s * 0.7, x + s * 1.4, y + s * 0.5, s * 0.1, rgb(0x8d6e63));
+            p.ellipse(x + s * 1.42, y + s * 0.6, s * 0.1, s * 0.16, rgb(0xf48fb1), -20);
+            break;
+        case 4:  // a dress on a hanger beside shoes
+            p.stroke({x - s * 0.4, y + s * 0.75, x, y + s * 0.95, x + s * 0.4, y + s * 0.75}, s * 0.07, rgb(0x8d6e63));
+            p.ellipseLine(x, y + s * 1.05, s * 0.08, s * 0.08, s * 0.05, rgb(0x8d6e63));
+            p.rect(x, y + s * 0.5, s * 0.5, s * 0.5, s * 0.12, rgb(0xab47bc));
+            p.poly({x - s * 0.25, y + s * 0.3, x + s * 0.25, y + s * 0.3, x + s * 0.75, y - s * 0.8, x - s * 0.75, y - s * 0.8}, rgb(0xab47bc));
+            p.rect(x, y + s * 0.28, s * 0.55, s * 0.1, 3, rgb(0xf8bbd0));
+            for (int q = 0; q < 4; ++q) p.star(x - s * 0.45 + q * s * 0.3, y - s * 0.5, s * 0.07, s * 0.03, 5, rgb(0xfff59d));
+            for (int e : {0, 1}) p.ellipse(x + s * (1.1 + e * 0.35), y - s * 0.75, s * 0.17, s * 0.08, rgb(0xec407a));
+            break;
+        default:  // a camera with a flash of stars
+            p.rect(x, y, s * 1.6, s * 1.0, 10, rgb(0x455a64));
+            p.rect(x - s * 0.45, y + s * 0.58, s * 0.4, s * 0.2, 4, rgb(0x455a64));
+            p.ellipse(x, y, s * 0.4, s * 0.4, rgb(0xeceff1));
+            p.ellipse(x, y, s * 0.3, s * 0.3, rgb(0x1e88e5));
+            p.ellipse(x - s * 0.1, y + s * 0.1, s * 0.08, s * 0.08, rgb(0xffffff));
+            p.star(x + s * 0.95, y + s * 0.8, s * 0.3, s * 0.1, 4, rgb(0xffffff));
+            p.heart(x - s * 1.05, y + s * 0.7, s * 0.35, rgb(0xec407a));
+            break;
+        }
+        // The name on a ribbon at the bottom, white with a dark rim.
+        p.rect(x, p.y0() + 24, w * 0.62, 32, 16, darker(c, 0.35));
+        p.fittedText(x, p.y0() + 24, w * 0.56, 22, rgb(0xffffff), a.label(), darker(c, 0.6), 1.5);
     };
 }
 

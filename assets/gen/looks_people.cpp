@@ -3,6 +3,7 @@
 // One `Face` per level (kit=spa, bath, makeup, dress) fixes where the eyes, brows, lips and cheeks
 // are; every part of that kit (skin, eye whites, irises, lashes, lids, brows, lips, masks, hair,
 // jewellery ...) is drawn from it, so the separate pictures stack into one face.
+#include <algorithm>
 #include <cmath>
 
 #include "looks.h"
@@ -85,8 +86,22 @@ void skin(Pen& p, const Face& f, const std::string& kit, bool holes)
         p.rect(f.cx, (neckTop + shoulder) / 2, f.rx * 0.6, neckTop - shoulder + 20, 20 * u, kSkin);
         p.ellipse(f.cx, shoulder - 40 * u, f.rx * 1.9, f.ry * 0.5, kit == "spa" ? robe : kSkin);
         if (kit == "bath") {
-            p.rect(f.cx, shoulder - 130 * u, f.rx * 2.3, 200 * u, 40 * u, kSkin);
-            for (int k = 0; k < 9; ++k) p.ellipse(f.cx - f.rx * 1.3 + k * f.rx * 0.33, shoulder - 230 * u, 30 * u, 22 * u, rgb(0xffffff, 0.95f));
+            // Sitting in the tub: the body goes under at the water line (the tub's rim is at 410),
+            // the arms rest on the rim, foam hides the cut.
+            const double water = 402;
+            p.rect(f.cx, (shoulder + water) / 2, f.rx * 2.3, shoulder - water + 20 * u, 40 * u, kSkin);
+            for (int s : {-1, 1}) {
+                p.stroke({f.cx + s * f.rx * 1.55, shoulder - 25 * u, f.cx + s * f.rx * 2.2, water + 40 * u, f.cx + s * f.rx * 2.45, water + 12 * u},
+                         32 * u, kSkin);
+                p.ellipse(f.cx + s * f.rx * 2.45, water + 10 * u, 20 * u, 14 * u, kSkin);
+            }
+            for (int k = 0; k < 13; ++k) {
+                double x = f.cx - f.rx * 1.9 + k * f.rx * 0.32, y = water - 6 * u + (k % 2) * 8 * u;
+                p.ellipse(x, y, 30 * u, 20 * u, rgb(0xffffff, 0.97f));
+                p.ellipseLine(x - 8 * u, y + 6 * u, 7 * u, 5 * u, 1.5, rgb(0xb3e5fc));
+            }
+            for (int k = 0; k < 6; ++k)
+                p.ellipse(f.cx - f.rx * 1.5 + k * f.rx * 0.6, water + 14 * u + (k % 2) * 4 * u, 16 * u, 12 * u, rgb(0xffffff));
         } else {
             p.poly({f.cx - f.rx * 0.5, shoulder + 20, f.cx, shoulder - 120 * u, f.cx + f.rx * 0.5, shoulder + 20}, kSkin);
         }
@@ -98,7 +113,7 @@ void skin(Pen& p, const Face& f, const std::string& kit, bool holes)
     p.ellipse(f.cx, f.noseY, f.rx * 0.07, f.ry * 0.05, kSkinShade);
     if (kit != "makeup") {
         p.ellipse(f.lipX, f.lipY, f.lipW / 2, f.lipH / 2, rgb(0xe57373));
-        p.rect(f.lipX, f.lipY, f.lipW * 0.9, std::max(1.5, f.lipH * 0.12), 1, rgb(0xb71c1c));
+        p.rect(f.lipX, f.lipY, f.lipW * 0.7, std::max(1.5, f.lipH * 0.1), 1, rgb(0xc62828));
         // Natural brows belong to the face in these levels.
         for (int s = 0; s < 2; ++s)
             p.stroke({f.ex[s] - f.ew * 0.45, f.browY - f.eh * 0.15, f.ex[s], f.browY + f.eh * 0.12, f.ex[s] + f.ew * 0.45, f.browY - f.eh * 0.1},
@@ -108,28 +123,120 @@ void skin(Pen& p, const Face& f, const std::string& kit, bool holes)
         for (int s = 0; s < 2; ++s) p.eraseEllipse(f.ex[s], f.ey, f.ew / 2, f.eh / 2);
 }
 
+// Hair that frames the face: a back mass (hood and falling locks, cut away where the face is, so
+// the layer can lie over the face), buns or a pony tail by style, then a crown whose lower edge is
+// a fringe of pointed locks parted to one side, with a shine and a few strands.
 void hair(Pen& p, const Face& f, const std::string& kit, int style, const Colour& c)
 {
     double u = unit(f), top = f.cy + f.ry;
-    Colour d = darker(c, 0.2);
-    // Long side locks, shorter for some styles; a cap over the head with a fringe.
-    double len = (style % 3 == 0) ? 0.9 : (style % 3 == 1 ? 2.4 : 1.6);
-    if (kit == "dress") len *= 1.3;
-    for (int s : {-1, 1}) {
-        double x = f.cx + s * f.rx * 1.02;
-        p.rect(x, f.cy - f.ry * (len - 1) / 2 + f.ry * 0.1, f.rx * 0.42, f.ry * (len + 0.2), f.rx * 0.2, d);
-        if (style % 4 == 2) p.ellipse(f.cx + s * f.rx * 0.9, top - f.ry * 0.05, f.rx * 0.32, f.rx * 0.32, c);  // buns
+    Colour shade = darker(c, 0.22), deep = darker(c, 0.4), shine = lighter(c, 0.45);
+    int length = style % 3;  // 0 a bob to the chin, 1 long, 2 to the shoulders
+    bool curls = style % 2 == 0, buns = style % 4 == 2, tail = style % 4 == 3;
+    double len = length == 0 ? 1.05 : length == 1 ? 2.5 : 1.75;
+    if (kit == "dress") len *= 1.25;
+    if (tail) len = 1.0;
+    double bottom = std::max(f.cy - f.ry * len, p.y0() + 6 * u);
+    if (kit == "bath") bottom = std::max(bottom, 420.0);  // the locks end in the foam, not under water
+    double lockW = f.rx * (length == 0 ? 0.3 : 0.36);
+
+    // Back mass, minus the face.
+    const double hx = f.cx, hy = f.cy + f.ry * 0.1, hrx = f.rx * 1.2, hry = f.ry * 1.12;
+    const double fx = f.cx, fy = f.cy - f.ry * 0.02, frx = f.rx * 0.97, fry = f.ry * 0.99;
+    auto mass = [=](double x, double y) {
+        double d = sdEllipse(x - hx, y - hy, hrx, hry);
+        for (int s : {-1, 1}) {
+            double lx = f.cx + s * f.rx * 0.97, mid = (f.cy + f.ry * 0.3 + bottom) / 2, half = (f.cy + f.ry * 0.3 - bottom) / 2;
+            // Locks widen a little towards their ends; curly ones end in three round curls.
+            double widen = 1 + 0.25 * std::clamp((mid - y) / std::max(half, 1.0), 0.0, 1.0);
+            d = std::min(d, sdRoundRect(x - lx, y - mid, lockW * widen, half, lockW * 0.9));
+            if (curls)
+                for (int k = -1; k <= 1; ++k)
+                    d = std::min(d, sdEllipse(x - (lx + k * lockW * 0.7), y - (bottom + lockW * 0.35), lockW * 0.5, lockW * 0.55));
+        }
+        if (tail) d = std::min(d, sdEllipse(x - (f.cx + f.rx * 1.35), y - (f.cy - f.ry * 0.15), f.rx * 0.32, f.ry * 0.75));
+        return std::max(d, -sdEllipse(x - fx, y - fy, frx, fry));
+    };
+    Box all{f.cx - f.rx * 2, bottom - lockW * 1.2, f.cx + f.rx * 2, top + f.ry * 0.4};
+    p.area(all, mass, shade);
+    // Strands down the locks, kept off the face like the mass.
+    auto strand = [&](std::vector<double> pts, double width, const Colour& col) {
+        double r = width / 2;
+        p.area(all, [=](double x, double y) {
+            double d = 1e18;
+            for (size_t k = 0; k + 3 < pts.size(); k += 2) d = std::min(d, sdSegment(x, y, pts[k], pts[k + 1], pts[k + 2], pts[k + 3]));
+            return std::max(d - r, -sdEllipse(x - fx, y - fy, frx + r, fry + r));
+        }, col);
+    };
+    for (int s : {-1, 1})
+        for (int k = -1; k <= 1; ++k) {
+            double lx = f.cx + s * f.rx * 0.97 + k * lockW * 0.45;
+            strand({lx, f.cy + f.ry * 0.2, lx + s * lockW * 0.12, (f.cy + bottom) / 2, lx, bottom + lockW * 0.4}, std::max(1.5, 2.5 * u), deep);
+        }
+    if (tail) {
+        p.rect(f.cx + f.rx * 1.18, f.cy + f.ry * 0.55, f.rx * 0.16, f.rx * 0.3, f.rx * 0.06, rgb(0xec407a), -30);
+        p.stroke({f.cx + f.rx * 1.3, f.cy + f.ry * 0.4, f.cx + f.rx * 1.45, f.cy - f.ry * 0.2, f.cx + f.rx * 1.3, f.cy - f.ry * 0.7},
+                 std::max(1.5, 2.5 * u), deep);
     }
-    // A cap over the head whose lower edge stays above the brows, with a side parting.
-    double capTop = top + f.ry * 0.12, capBottom = f.browY + f.eh * 0.6;
-    p.ellipse(f.cx, (capTop + capBottom) / 2, f.rx * 1.14, (capTop - capBottom) / 2, c);
-    p.ellipse(f.cx - f.rx * 0.55, capBottom + f.eh * 0.2, f.rx * 0.5, f.eh * 0.5, c, 10);
-    p.ellipse(f.cx + f.rx * 0.45, capBottom + f.eh * 0.1, f.rx * 0.55, f.eh * 0.4, c, -8);
-    if (style % 4 == 3) p.ellipse(f.cx + f.rx * 1.2, top - f.ry * 0.4, f.rx * 0.25, f.ry * 0.5, c, -20);  // pony tail
-    p.stroke({f.cx - f.rx * 0.6, top - f.ry * 0.05, f.cx - f.rx * 0.2, top + f.ry * 0.05}, 4 * u, lighter(c, 0.35));
+    if (buns)
+        for (int s : {-1, 1}) {
+            double bx = f.cx + s * f.rx * 0.78, by = top - f.ry * 0.02, br = f.rx * 0.36;
+            p.ellipse(bx, by, br, br, c);
+            p.ellipseLine(bx, by, br * 0.6, br * 0.55, std::max(1.5, 3 * u), shade);
+            p.ellipse(bx - br * 0.3, by + br * 0.35, br * 0.25, br * 0.16, shine, -30);
+        }
+
+    // Crown and fringe: the head's top down to the hairline, whose edge is a row of pointed locks
+    // sweeping away from a parting left of the middle. Middle locks stop above the brows.
+    double ecx = f.cx, ecy = f.cy + f.ry * 0.02, erx = f.rx * 1.08, ery = f.ry * 1.1;
+    double hairY = f.browY + f.eh * 0.75;
+    double a0 = std::asin(std::clamp((hairY - ecy) / ery, -0.95, 0.95));
+    std::vector<double> pts;
+    for (int k = 0; k <= 24; ++k) {
+        double ang = a0 + (M_PI - 2 * a0) * k / 24.0;
+        pts.push_back(ecx + erx * std::cos(ang));
+        pts.push_back(ecy + ery * std::sin(ang));
+    }
+    double xl = ecx - erx * std::cos(a0), xr = ecx + erx * std::cos(a0), parting = f.cx - f.rx * 0.3;
+    const int n = 8;
+    for (int k = 0; k < n; ++k) {
+        double x0 = xl + (xr - xl) * k / n, x1 = xl + (xr - xl) * (k + 1) / n, xm = (x0 + x1) / 2;
+        double side = std::abs(xm - f.cx) / f.rx;  // 0 in the middle, about 1 at the sides
+        double tip = f.eh * (side > 0.7 ? 0.9 + 0.9 * (side - 0.7) : 0.42) * (k % 2 ? 0.8 : 1.0);
+        double sweep = (xm < parting ? -1 : 1) * (x1 - x0) * 0.35;
+        pts.push_back(xm + sweep);
+        pts.push_back(hairY - tip);
+        if (k + 1 < n) {
+            pts.push_back(x1 + sweep * 0.3);
+            pts.push_back(hairY + f.eh * 0.18);
+        }
+    }
+    p.poly(pts, c);
+    // The parting, a shine across the crown, strands towards the fringe.
+    p.stroke({parting, top + f.ry * 0.05, parting - f.rx * 0.05, hairY + f.eh * 0.6}, std::max(1.5, 2.5 * u), shade);
+    std::vector<double> arc;
+    for (int k = 0; k <= 10; ++k) {
+        double ang = M_PI * (0.3 + 0.4 * k / 10.0);
+        arc.push_back(ecx + erx * 0.72 * std::cos(ang));
+        arc.push_back(ecy + ery * 0.78 * std::sin(ang));
+    }
+    p.stroke(arc, std::max(3.0, 7 * u), withAlpha(shine, 0.8f));
+    for (int k = 1; k < n; k += 2) {
+        double xm = xl + (xr - xl) * (k + 0.5) / n;
+        p.stroke({xm, top - f.ry * 0.12, xm + (xm < parting ? -1 : 1) * f.rx * 0.06, hairY + f.eh * 0.1}, std::max(1.2, 2 * u),
+                 withAlpha(shade, 0.8f));
+    }
 }
 
 }  // namespace
+
+void drawHairRound(Pen& p, double cx, double cy, double rx, double ry, double browY, double eyeH, int style,
+                   const Colour& c)
+{
+    const double ey = browY - eyeH;
+    const Face head{cx, cy, rx, ry, {cx - rx * 0.4, cx + rx * 0.4}, ey, rx * 0.4, eyeH, browY,
+                    cx, cy - ry * 0.5, rx * 0.44, ry * 0.2, cy - ry * 0.2, {cx - rx * 0.55, cx + rx * 0.55}, cy - ry * 0.35};
+    hair(p, head, "round", style, c);
+}
 
 void addPeopleLooks(std::map<std::string, LookFn>& m)
 {
@@ -267,11 +374,23 @@ void addPeopleLooks(std::map<std::string, LookFn>& m)
             int s = a.str("side") == "R" ? 1 : 0;
             p.ellipse(f.ex[s], f.ey - f.eh * 0.62, f.ew * 0.42, f.eh * 0.28, rgb(0x7e57c2, 0.55f));
         } else if (part == "towelhead") {
+            // A towel wrapped round the head: a rolled band over the forehead, a dome over the
+            // crown and a twisted knot on top, with folds.
             Colour t = a.colour("c", rgb(0xf48fb1));
-            double top = f.cy + f.ry;
-            p.ellipse(f.cx, top + f.ry * 0.05, f.rx * 1.15, f.ry * 0.38, t);
-            p.rect(f.cx, top - f.ry * 0.08, f.rx * 2.2, f.ry * 0.18, f.ry * 0.09, darker(t, 0.1));
-            p.ellipse(f.cx + f.rx * 0.6, top + f.ry * 0.25, f.rx * 0.35, f.ry * 0.2, lighter(t, 0.2), -20);
+            double top = f.cy + f.ry, bandY = f.browY + f.eh * 1.3, bandH = f.eh * 0.9;
+            double domeRy = top + f.ry * 0.12 - bandY;
+            // The dome's lower edge hides under the band, above the brows.
+            p.ellipse(f.cx, bandY + domeRy * 0.35, f.rx * 1.1, domeRy * 0.72, t);
+            p.ellipse(f.cx - f.rx * 0.3, bandY + domeRy * 0.6, f.rx * 0.5, domeRy * 0.25, lighter(t, 0.15), 15);
+            for (int k = 0; k < 3; ++k)
+                p.stroke({f.cx - f.rx * (0.8 - k * 0.5), bandY + bandH * 0.4, f.cx - f.rx * (0.5 - k * 0.5), bandY + domeRy * 0.8}, std::max(2.0, 4 * u),
+                         darker(t, 0.12));
+            p.rect(f.cx, bandY, f.rx * 2.16, bandH, bandH * 0.5, darker(t, 0.08), -3);
+            p.rect(f.cx, bandY + bandH * 0.15, f.rx * 2.0, bandH * 0.25, bandH * 0.12, lighter(t, 0.25), -3);
+            double kx = f.cx + f.rx * 0.5, ky = top + f.ry * 0.08;
+            p.ellipse(kx, ky, f.rx * 0.42, f.ry * 0.2, darker(t, 0.05), -25);
+            p.ellipse(kx + f.rx * 0.12, ky + f.ry * 0.03, f.rx * 0.22, f.ry * 0.1, lighter(t, 0.2), -25);
+            p.stroke({kx - f.rx * 0.3, ky - f.ry * 0.05, kx + f.rx * 0.3, ky + f.ry * 0.08}, std::max(2.0, 3 * u), darker(t, 0.2));
         } else if (part == "indicate") {
             for (int s = 0; s < 2; ++s) {
                 p.ellipseLine(f.ex[s], f.ey + f.eh * 0.3, f.ew * 0.7, f.eh * 0.9, 6, rgb(0xffffff, 0.9f));
@@ -290,15 +409,19 @@ void addPeopleLooks(std::map<std::string, LookFn>& m)
         double w = p.width(), h = p.height(), x = p.cx(), y0 = p.y0();
         Colour dress = a.colour("c", rgb(0xec407a)), hairC = rgb(0xf9d976);
         double hy = y0 + h * 0.8, hr = w * 0.2;
-        p.rect(x, y0 + h * 0.62, w * 0.5, h * 0.5, w * 0.2, darker(hairC, 0.15));
         p.poly({x - w * 0.45, y0 + h * 0.02, x + w * 0.45, y0 + h * 0.02, x + w * 0.14, y0 + h * 0.6, x - w * 0.14, y0 + h * 0.6}, dress);
         p.rect(x, y0 + h * 0.58, w * 0.3, h * 0.1, 10, lighter(dress, 0.3));
         p.stroke({x - w * 0.15, y0 + h * 0.62, x - w * 0.3, y0 + h * 0.45}, w * 0.07, kSkin);
         p.stroke({x + w * 0.15, y0 + h * 0.62, x + w * 0.3, y0 + h * 0.45}, w * 0.07, kSkin);
         p.rect(x, y0 + h * 0.66, w * 0.08, h * 0.06, 4, kSkin);
         p.ellipse(x, hy, hr, hr * 1.15, kSkin);
-        p.ellipse(x, hy + hr * 0.85, hr * 1.15, hr * 0.45, hairC);
-        p.star(x, hy + hr * 1.3, hr * 0.35, hr * 0.16, 5, rgb(0xffc107));
+        // Long curly hair round the face, and a small crown on top.
+        drawHairRound(p, x, hy, hr, hr * 1.15, hy + hr * 0.35, hr * 0.28, 4, hairC);
+        double cy = hy + hr * 1.2;
+        p.poly({x - hr * 0.4, cy - hr * 0.1, x - hr * 0.45, cy + hr * 0.3, x - hr * 0.2, cy + hr * 0.1, x, cy + hr * 0.38, x + hr * 0.2,
+                cy + hr * 0.1, x + hr * 0.45, cy + hr * 0.3, x + hr * 0.4, cy - hr * 0.1},
+               rgb(0xffc107));
+        p.ellipse(x, cy + hr * 0.05, hr * 0.07, hr * 0.07, rgb(0xe91e63));
         for (int s : {-1, 1}) {
             double ex = x + s * hr * 0.4, ey = hy + hr * 0.05;
             if (a.str("closed") == "1") {

@@ -99,7 +99,13 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
             if (item == "hair" || item == "hairband" || item == "earrings" || item == "necklace") {
                 const std::map<std::string, LookFn>& all = looks();
                 // Jewellery and hair come from the face kit; draw them with a stand-in head.
-                q.ellipse(398, 866, 62, 90, rgb(0xf7d2b6, item == "hair" ? 0.0f : 0.9f));
+                q.ellipse(398, 866, 62, 90, rgb(0xf7d2b6));
+                if (item == "hair")
+                    for (double ex : {373.0, 424.0}) {
+                        q.ellipse(ex, 880, 11, 8, rgb(0xffffff));
+                        q.ellipse(ex, 880, 6, 6, rgb(0x1e88e5));
+                    }
+                if (item == "hair") q.ellipse(398, 820, 12, 5, rgb(0xe57373));
                 Entry e = a.entry;
                 e.params["kit"] = "dress";
                 e.params["part"] = item;

@@ -203,6 +203,32 @@ void Pen::text(double x, double y, double size, const Colour& c, const std::stri
     m_canvas.drawText(ux, uy, size * m_base.scale(), c, s, bold);
 }
 
+double Pen::fittedText(double x, double y, double maxWidth, double size, const Colour& c, const std::string& s,
+                       const Colour& rim, double rimWidth, bool bold)
+{
+    double scale = m_base.scale();
+    if (s.empty() || scale <= 0) return size;
+    double width = Canvas::measureText(size * scale, s, bold) / scale;
+    if (width > maxWidth && width > 0) size *= maxWidth / width;
+    size = std::max(size, 4.0);
+    if (rimWidth > 0 && rim.a > 0) {
+        // Eight shifted copies under the letters make an even rim.
+        for (int k = 0; k < 8; ++k) {
+            double ang = k * M_PI / 4;
+            text(x + std::cos(ang) * rimWidth, y + std::sin(ang) * rimWidth, size, rim, s, bold);
+        }
+    }
+    text(x, y, size, c, s, bold);
+    return size;
+}
+
+void Pen::area(const Box& box, const Sdf& sdf, const Colour& c)
+{
+    Paint p;
+    p.colour = c;
+    shape(Affine{}, box, sdf, p);
+}
+
 void Pen::fillAll(const Colour& c) { m_canvas.fill(c); }
 
 void Pen::vgradAll(const Colour& bottom, const Colour& top)

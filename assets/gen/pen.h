@@ -64,6 +64,14 @@ public:
     void eraseEllipse(double cx, double cy, double rx, double ry);
     void eraseRect(double cx, double cy, double w, double h, double radius);
     void text(double x, double y, double size, const Colour& c, const std::string& s, bool bold = true);
+    // Text centred on (x, y) at `size`, shrunk until it is no wider than `maxWidth`, with an
+    // optional rim of `rimWidth` units in `rim` so that light letters read on any ground.
+    // Returns the size used.
+    double fittedText(double x, double y, double maxWidth, double size, const Colour& c, const std::string& s,
+                      const Colour& rim = Colour{}, double rimWidth = 0, bool bold = true);
+    // Any shape given by its distance function in drawing coordinates, inside `box` (used for
+    // unions and cut-outs that the basic shapes cannot say, such as hair round a face).
+    void area(const Box& box, const Sdf& sdf, const Colour& c);
     void fillAll(const Colour& c);
     void vgradAll(const Colour& bottom, const Colour& top);
 

@@ -207,15 +207,11 @@ bool Canvas::setFontFiles(const std::string& regular, const std::string& bold)
     return f.regular != nullptr;
 }
 
-void Canvas::drawText(double x, double y, double size, const Colour& colour, const std::string& text,
-                      bool bold)
+namespace {
+
+// The recipes' text is ASCII or UTF-8.
+std::vector<uint32_t> decodeUtf8(const std::string& text)
 {
-    Fonts& f = fonts();
-    std::lock_guard<std::mutex> guard(f.lock);
-    FT_Face face = bold ? f.bold : f.regular;
-    if (!face || text.empty()) return;
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1.0, size)));
-    // First pass measures, second draws; the text is ASCII or UTF-8 in the recipes.
     std::vector<uint32_t> codes;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = text[i];
@@ -226,10 +222,42 @@ void Canvas::drawText(double x, double y, double size, const Colour& colour, con
         codes.push_back(cp);
         i += 1 + extra;
     }
+    return codes;
+}
+
+// Callers hold the font lock and have set the pixel size.
+double advanceOf(FT_Face face, const std::vector<uint32_t>& codes)
+{
     double width = 0;
     for (uint32_t cp : codes) {
         if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) width += face->glyph->advance.x / 64.0;
     }
+    return width;
+}
+
+}  // namespace
+
+double Canvas::measureText(double size, const std::string& text, bool bold)
+{
+    Fonts& f = fonts();
+    std::lock_guard<std::mutex> guard(f.lock);
+    FT_Face face = bold ? f.bold : f.regular;
+    if (!face || text.empty()) return 0;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1.0, size)));
+    return advanceOf(face, decodeUtf8(text));
+}
+
+void Canvas::drawText(double x, double y, double size, const Colour& colour, const std::string& text,
+                      bool bold)
+{
+    Fonts& f = fonts();
+    std::lock_guard<std::mutex> guard(f.lock);
+    FT_Face face = bold ? f.bold : f.regular;
+    if (!face || text.empty()) return;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1.0, size)));
+    // First pass measures, second draws.
+    std::vector<uint32_t> codes = decodeUtf8(text);
+    double width = advanceOf(face, codes);
     double penX = x - width / 2;
     double baseline = y - size * 0.36;  // centres capitals and lower case on y
     for (uint32_t cp : codes) {

@@ -74,6 +74,8 @@ public:
     // Draws text centred on unit point (x, y); `size` is the font's pixel size.
     void drawText(double x, double y, double size, const Colour& colour, const std::string& text,
                   bool bold);
+    // The advance width of a text at a font pixel size (0 when no font is open).
+    static double measureText(double size, const std::string& text, bool bold);
     // Paints another canvas with its bottom-left corner at unit point (x, y), scaled.
     void drawCanvas(const Canvas& other, double x, double y, double sx, double sy);
     // Fills the whole canvas with a colour (over what is there).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "looks.h"
 #include "pen.h"
 #include "writers.h"
 
@@ -67,15 +68,20 @@ std::vector<Region> girl(const std::string& look, const Colour& cloth, const Col
     r.push_back({"arm_r", "arm_r", I(40), I(140), 0, -60 * S, 0, [](Pen& p) {
         p.rect(p.width() / 2, p.height() / 2, p.width() * 0.6, p.height() - 4, p.width() * 0.3, kSkin);
     }});
-    r.push_back({"head", "head", I(150), I(160), 0, 70 * S, 0, [hairC, look](Pen& p) {
-        double w = p.width(), h = p.height();
-        if (look != "prince") p.rect(w / 2, h * 0.45, w * 0.96, h * 0.8, w * 0.3, darker(hairC, 0.15));
-        p.ellipse(w / 2, h * 0.45, w * 0.4, h * 0.42, kSkin);
-        p.ellipse(w / 2, h * 0.8, w * 0.45, h * 0.2, hairC);
-        p.ellipse(w * 0.3, h * 0.3, w * 0.07, h * 0.04, rgb(0xf48fb1));
-        p.ellipse(w * 0.7, h * 0.3, w * 0.07, h * 0.04, rgb(0xf48fb1));
-        p.ellipse(w / 2, h * 0.22, w * 0.07, h * 0.03, rgb(0xe57373));
-        if (look == "prince") p.star(w / 2, h * 0.96, w * 0.16, w * 0.07, 5, rgb(0xffc107));
+    // The head's picture is larger than the face so that the hair round it has room; the face
+    // sits where the eyes' region expects it.
+    r.push_back({"head", "head", I(190), I(190), 0, 70 * S, 0, [hairC, look, S](Pen& p) {
+        double w = p.width(), h = p.height(), fx = w / 2, fy = h / 2 - 8 * S, rx = 60 * S, ry = 67 * S;
+        p.ellipse(fx, fy, rx, ry, kSkin);
+        p.ellipse(fx - rx * 0.5, fy - ry * 0.36, rx * 0.17, ry * 0.1, rgb(0xf48fb1));
+        p.ellipse(fx + rx * 0.5, fy - ry * 0.36, rx * 0.17, ry * 0.1, rgb(0xf48fb1));
+        p.ellipse(fx, fy - ry * 0.55, rx * 0.17, ry * 0.07, rgb(0xe57373));
+        if (look == "prince") {
+            p.ellipse(fx, fy + ry * 0.75, rx * 1.02, ry * 0.4, hairC);
+            p.star(fx, fy + ry * 1.15, rx * 0.4, rx * 0.17, 5, rgb(0xffc107));
+        } else {
+            drawHairRound(p, fx, fy, rx, ry, fy + 13 * S + 22 * S, 18 * S, 2, hairC);
+        }
     }});
     r.push_back({"eyes", "head", I(80), I(30), 0, 75 * S, 0, [](Pen& p) { eyes(p, p.width(), p.height(), false, rgb(0x1e88e5)); }});
     r.push_back({"eyes_closed", "head", I(80), I(30), 0, 75 * S, 0, [](Pen& p) { eyes(p, p.width(), p.height(), true, rgb(0)); }});
