@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -189,6 +190,31 @@ TEST_F(BathScenario, LeavesLeftOnAPageChangeCanStillBeSweptOff)
     EXPECT_EQ(s["leaf_flags"], json(std::vector<bool>(8, false)));
     EXPECT_TRUE(s["tasks"][0]);
     EXPECT_EQ(plays(trace, "THAT'S BETTER .mp3"), 1u);
+}
+
+TEST_F(BathScenario, ACandleLitRightAfterTheLastLeafIsHeardAloneOverThatsBetter)
+{
+    // The leaves swept off, then at once a candle pair: its prompt (one chance in three, so over
+    // several seeds) must cut "THAT'S BETTER" rather than speak over it.
+    std::string sweep = readScript("bath_playthrough.script");
+    sweep = sweep.substr(0, sweep.find("wait 0.5"));
+    auto isVoice = [](const std::string& file) { return file.size() > 2 && std::isupper(file[0]) && std::isupper(file[1]); };
+    int prompted = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        scenario::Options options;
+        options.seed = seed;
+        const scenario::Trace trace =
+            scenario::run(kToBath + sweep + "wait 0.5\ntap @Fb_Tool2.png\ndump audio\n", options);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        ASSERT_EQ(plays(trace, "THAT'S BETTER .mp3"), 1u) << "seed " << seed;
+        prompted += plays(trace, "ARRANGE THE CANDLES NICELY .mp3") > 0;
+        std::vector<std::string> voices;
+        const json audio = trace.lastDump("audio");
+        for (const json& e : audio["effects"])
+            if (isVoice(e["file"])) voices.push_back(e["file"]);
+        EXPECT_LE(voices.size(), 1u) << "seed " << seed << ": " << json(voices).dump();
+    }
+    EXPECT_GT(prompted, 0) << "no seed gave the candle prompt";
 }
 
 TEST_F(BathScenario, FlowerReleasedOutsideTheTubGoesBackAndASecondColourReplacesTheFirst)

@@ -545,7 +545,7 @@ void Flower_Bath::view_complete(float)
 
     unschedule(&Flower_Bath::play_appreciation_vocal);
     audio().stopAllEffects();
-    audio().playEffect("I AM FEELING VERY GOOD NOW.mp3");
+    m_state.voice_sound = audio().playEffect("I AM FEELING VERY GOOD NOW.mp3");
     m_state.celebrated = true;
     if (engine::MenuItemImage* next = m_settingPanel->getNextButton()) {
         next->runAction(engine::RepeatForever::create(engine::Sequence::create(
@@ -558,10 +558,24 @@ void Flower_Bath::play_appreciation_vocal(float)
 {
     // Half of all praise is left unsaid
     if (engine::random() % 2 == 1) return;
-    audio().stopEffect(m_state.flower_prompt_sound);
-    audio().stopEffect(m_state.praise_sound);
     const int index = m_state.praise_index;
-    if (index > 0 && index < kPraiseLineCount) m_state.praise_sound = audio().playEffect(kPraiseLines[index]);
+    if (index <= 0 || index >= kPraiseLineCount) {
+        audio().stopEffect(m_state.flower_prompt_sound);
+        audio().stopEffect(m_state.praise_sound);
+        return;
+    }
+    stopVoiceLines();
+    m_state.praise_sound = audio().playEffect(kPraiseLines[index]);
+}
+
+void Flower_Bath::stopVoiceLines()
+{
+    // The prompts, the praise and the other lines each keep their own handle; a new line ends them all
+    for (unsigned* sound : {&m_state.praise_sound, &m_state.flower_prompt_sound, &m_state.candle_prompt_sound,
+                            &m_state.voice_sound}) {
+        if (*sound != 0) audio().stopEffect(*sound);
+        *sound = 0;
+    }
 }
 
 void Flower_Bath::TapSound() { audio().playEffect("tap button.mp3"); }

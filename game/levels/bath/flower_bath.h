@@ -48,6 +48,8 @@ struct FlowerBathState {
     unsigned praise_sound = 0;
     unsigned flower_prompt_sound = 0;
     unsigned candle_prompt_sound = 0;
+    // Any other voice line: the leaf, shampoo and completion lines.
+    unsigned voice_sound = 0;
     unsigned comb_sound = 0;
 
     // Taps on the green, yellow and blue candle tools; odd means lit.
@@ -105,6 +107,8 @@ public:
     // Completion check, praise line and the tap click.
     void view_complete(float dt = 0);
     void play_appreciation_vocal(float dt = 0);
+    // Stops every voice line that may still speak, so that a new one is heard alone.
+    void stopVoiceLines();
     void TapSound();
 
     // Touch off now and on again after `seconds` (a pending switch-on is replaced).

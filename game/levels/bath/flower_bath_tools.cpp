@@ -184,7 +184,7 @@ void Flower_Bath::tapCandles(int pair)
         Sprite* flame = m_flames[pair * 2 + c];
         if (light) {
             if (oneInThree()) {
-                audio().stopEffect(m_state.candle_prompt_sound);
+                stopVoiceLines();
                 m_state.candle_prompt_sound = audio().playEffect("ARRANGE THE CANDLES NICELY .mp3");
             }
             candle->runAction(engine::EaseOut::create(engine::ScaleTo::create(0.2f, POSS(), POSS()), 0.5f));
@@ -223,8 +223,7 @@ void Flower_Bath::beganOnPage2(int number)
     m_hint->getHand()->setRotation(-120);
     m_hint->BlinkHint(kBlinkOverTub);
     if (oneInThree()) {
-        audio().stopEffect(m_state.praise_sound);
-        audio().stopEffect(m_state.flower_prompt_sound);
+        stopVoiceLines();
         m_state.flower_prompt_sound = audio().playEffect("SELECT THE FLOWER YOU LOVE.mp3");
     }
     Stop_Eyeblink();
@@ -244,7 +243,10 @@ void Flower_Bath::beganOnShampoo(int number)
     // Put the other bottles back first, so that this bottle's jelly is not cut short
     Reset_Action();
     EntryEffects::EntryAction(tool(number), 0.2f, 0, Jelly);
-    if (oneInThree()) audio().playEffect("TIME TO SHAMPOO THE HAIR .mp3");
+    if (oneInThree()) {
+        stopVoiceLines();
+        m_state.voice_sound = audio().playEffect("TIME TO SHAMPOO THE HAIR .mp3");
+    }
     rockBottle(tool(number), kToolPlaces[number - 1]);
     m_rubbingHand->setVisible(true);
     m_state.foam_pictures[number - 8] = kFoamOfBottle[number - 8];
@@ -371,7 +373,8 @@ void Flower_Bath::moveDuster()
         if (allSwept) {
             m_state.current_tool = 0;
             EyeBlink();
-            audio().playEffect("THAT'S BETTER .mp3");
+            stopVoiceLines();
+            m_state.voice_sound = audio().playEffect("THAT'S BETTER .mp3");
             m_settingPanel->ShowSettingPanel();
             audio().stopEffect(m_state.comb_sound);
             placeAt(tool(1), kDusterRest);
