@@ -13,6 +13,7 @@
 //   ScaleMyView(String), saveShareCallback(), isAdColonyAdAvailable(), AdColonyVideoShown()
 //
 // and the static void methods the game calls (showMore, hideMore, call_multilang(String) ...).
+// Library unload ends the game and releases the engine context and the host class.
 // All of them run on the one thread that renders: the game has no locks.
 #include "jni_host_backend.h"
 
@@ -74,6 +75,7 @@ void JNICALL nativeInit(JNIEnv*, jclass, jint width, jint height)
 {
     Glue& g = glue();
     if (!g.context) {
+        if (g.writable.empty()) engine::log("android: nativeInit before nativeSetPaths gave a writable folder");
         engine::ContextSettings settings;
         if (!g.resources.empty()) settings.resourcePaths.push_back(g.resources);
         settings.writablePath = g.writable;
@@ -152,24 +154,51 @@ const JNINativeMethod kNatives[] = {
 
 }  // namespace
 
+namespace {
+
+JNIEnv* environmentOf(JavaVM* vm)
+{
+    JNIEnv* env = nullptr;
+    if (!vm || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK) return nullptr;
+    return env;
+}
+
+void releaseHostClass(JNIEnv* env)
+{
+    Glue& g = glue();
+    if (g.hostClass && env) env->DeleteGlobalRef(g.hostClass);
+    g.hostClass = nullptr;
+}
+
+}  // namespace
+
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     Glue& g = glue();
     g.vm = vm;
     app::libraryLoad(vm);
 
-    JNIEnv* env = nullptr;
-    if (!vm || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK || !env) {
+    JNIEnv* env = environmentOf(vm);
+    if (!env) {
         engine::log("android: no JNI environment at library load; the host bridge stays silent");
         return JNI_VERSION_1_4;
     }
+    // A second load of the library in one process replaces the first one's class.
+    releaseHostClass(env);
     jclass local = env->FindClass(MOONPETAL_ANDROID_HOST_CLASS);
     if (!local || env->ExceptionCheck()) {
         env->ExceptionClear();
+        if (local) env->DeleteLocalRef(local);
         engine::log("android: host class %s not found; the host bridge stays silent", MOONPETAL_ANDROID_HOST_CLASS);
     } else {
         g.hostClass = static_cast<jclass>(env->NewGlobalRef(local));
         env->DeleteLocalRef(local);
+        if (!g.hostClass) {
+            env->ExceptionClear();
+            engine::log("android: no global reference to the host class; the host bridge stays silent");
+        }
+    }
+    if (g.hostClass) {
         // One by one, so a native the host class does not declare skips only itself.
         for (const JNINativeMethod& native : kNatives) {
             if (env->RegisterNatives(g.hostClass, &native, 1) != JNI_OK || env->ExceptionCheck()) {
@@ -180,4 +209,17 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
     }
     demoClass::setBackend(std::make_unique<JniHostBackend>(vm, g.hostClass));
     return JNI_VERSION_1_4;
+}
+
+// The class loader that loaded the library is going away: the game ends as the process would, then
+// the engine context, and the host class is released.
+extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*)
+{
+    Glue& g = glue();
+    app::resetForRelaunch();
+    demoClass::setBackend(nullptr);
+    g.context.reset();
+    releaseHostClass(environmentOf(vm));
+    app::libraryLoad(nullptr);
+    g.vm = nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 class JniHostBackend : public HostBackend {
 public:
@@ -30,3 +31,8 @@ private:
     jclass m_class;
     std::set<std::string> m_reported;
 };
+
+// The text as the virtual machine's string functions take it ("modified UTF-8"): a NUL byte as
+// the two bytes C0 80, a character beyond the 16-bit range as its two surrogates of three bytes
+// each. A byte sequence that is not UTF-8 becomes U+FFFD, so no text can trip the VM's checks.
+std::string toModifiedUtf8(std::string_view text);
