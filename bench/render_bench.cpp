@@ -178,6 +178,26 @@ void BM_Frame_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_Frame_Engine)->Unit(benchmark::kMillisecond);
 
+// The frame's three layers on their own (0: background, 1: the 200 large sprites, 2: the 1,500
+// small ones), to see where a change in the frame's time comes from.
+void BM_FrameLayer_Engine(benchmark::State& state)
+{
+    const Content& c = content();
+    const size_t begin[] = {0, 1, 201}, end[] = {1, 201, c.frame.size()};
+    const auto layer = size_t(state.range(0));
+    Image target(kWidth, kHeight);
+    Renderer renderer(target);
+    for (auto _ : state) {
+        for (size_t i = begin[layer]; i < end[layer]; ++i) {
+            const Draw& d = c.frame[i];
+            renderer.drawImage(*d.image, Rect(0, 0, float(d.image->width()), float(d.image->height())), d.toTarget,
+                               {d.opacity, d.opacity, d.opacity, d.opacity}, BlendFunc::premultipliedAlpha());
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+BENCHMARK(BM_FrameLayer_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_Frame_Pixman(benchmark::State& state)
 {
     const Content& c = content();

@@ -2,6 +2,7 @@
 // on and off must give the same bytes. Random pictures with transparent areas, sub-rectangles of
 // larger pictures (nothing may bleed in from outside them), pictures one texel wide or high, and
 // turned, scaled and mirrored transforms reach the clamped edges, the tails and the skipped groups.
+// Draws that skip the transparent surround of a picture must give the same bytes as full rows.
 #include "engine/image.h"
 #include "engine/renderer.h"
 #include "span_kernels.h"
@@ -39,10 +40,10 @@ struct Draw {
     ColorMask mask;
 };
 
-Image drawAll(const Image& picture, const std::vector<Draw>& draws, bool vector)
+Image drawAll(const Image& picture, const std::vector<Draw>& draws, bool vector, int width = 97, int height = 83)
 {
     render::allowAvx2(vector);
-    Image target(97, 83);
+    Image target(width, height);
     std::mt19937 rng(5);
     for (size_t i = 0; i < target.byteSize(); ++i) target.data()[i] = uint8_t(rng());
     Renderer renderer(target);
@@ -85,4 +86,89 @@ TEST(RendererPaths, VectorBodiesMatchTheScalarReference)
     for (size_t i = 0; i < fast.byteSize(); i += 4)
         differing += std::memcmp(fast.data() + i, reference.data() + i, 4) != 0;
     EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// A blob of random colour inside a transparent surround: the disc of the given radius, plus an
+// isolated texel near one corner so that the surround is not symmetric.
+Image blobPicture(std::mt19937& rng, int w, int h, float radius)
+{
+    Image image(w, h);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float dx = x + 0.5f - w * 0.5f, dy = y + 0.5f - h * 0.5f;
+            bool inside = dx * dx + dy * dy < radius * radius || (x == 3 && y == h - 5);
+            int a = inside ? byte(rng) : 0;
+            uint8_t* p = image.pixel(x, y);
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t(byte(rng) * a / 255);
+            p[3] = uint8_t(a);
+        }
+    return image;
+}
+
+int differingPixels(const Image& a, const Image& b)
+{
+    int differing = 0;
+    for (size_t i = 0; i < a.byteSize(); i += 4) differing += std::memcmp(a.data() + i, b.data() + i, 4) != 0;
+    return differing;
+}
+
+}  // namespace
+
+TEST(RendererPaths, SkippingTheTransparentSurroundChangesNoPixel)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const Image blob = blobPicture(rng, 90, 80, 30);
+    const Image empty(70, 70);
+    const Rect sources[] = {Rect(0, 0, 90, 80), Rect(10, 6, 70, 66), Rect(0, 0, 70, 70)};
+    const BlendFunc blends[] = {BlendFunc::premultipliedAlpha(), BlendFunc::alphaNonPremultiplied(),
+                                BlendFunc::additive(), {BlendFactor::One, BlendFactor::One}, BlendFunc::erase(),
+                                {BlendFactor::One, BlendFactor::Zero}};
+    const Color4B modulates[] = {{255, 255, 255, 255}, {200, 120, 40, 200}};
+    for (const Image* picture : {&blob, &empty}) {
+        std::vector<Draw> draws;
+        for (int i = 0; i < 48; ++i) {
+            const Rect& source = picture == &empty ? sources[2] : sources[i % 2];
+            float turn = unit(rng) * 6.3f, scale = 0.8f + 1.2f * unit(rng);
+            float flip = i % 5 == 0 ? -1.0f : 1.0f;
+            AffineTransform toTarget = AffineTransform::translation(unit(rng) * 200, unit(rng) * 180) *
+                                       AffineTransform{std::cos(turn) * scale * flip, std::sin(turn) * scale,
+                                                       -std::sin(turn) * scale, std::cos(turn) * scale, 0, 0} *
+                                       AffineTransform::translation(-source.getMidX(), -source.getMidY());
+            ColorMask mask = i % 7 == 0 ? ColorMask::alphaOnly() : ColorMask::all();
+            draws.push_back({source, toTarget, modulates[i % 2], blends[(i / 2) % 6], mask});
+        }
+        for (bool vector : {true, false}) {
+            if (vector && !render::hasAvx2()) continue;
+            const Image cut = drawAll(*picture, draws, vector, 200, 180);
+            render::allowFootprintCuts(false);
+            const Image full = drawAll(*picture, draws, vector, 200, 180);
+            render::allowFootprintCuts(true);
+            EXPECT_EQ(differingPixels(cut, full), 0) << (vector ? "vector" : "scalar") << " paths";
+        }
+    }
+}
+
+TEST(RendererPaths, LongRowsOfTheFusedPathMatchTheScalarReference)
+{
+    // Rows far longer than a group and a batch of rows taller than the row buffer: a large blob
+    // drawn turned and scaled up over most of a wide target.
+    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(11);
+    const Image blob = blobPicture(rng, 90, 80, 44);
+    std::vector<Draw> draws;
+    for (int i = 0; i < 6; ++i) {
+        float turn = 0.4f * i, scale = 1.5f + 0.5f * i;
+        draws.push_back({Rect(0, 0, 90, 80),
+                         AffineTransform::translation(150, 110) *
+                             AffineTransform{std::cos(turn) * scale, std::sin(turn) * scale, -std::sin(turn) * scale,
+                                             std::cos(turn) * scale, 0, 0} *
+                             AffineTransform::translation(-45, -40),
+                         {uint8_t(255 - 30 * i), uint8_t(255 - 30 * i), uint8_t(255 - 30 * i), uint8_t(255 - 30 * i)},
+                         BlendFunc::premultipliedAlpha(), ColorMask::all()});
+    }
+    EXPECT_EQ(differingPixels(drawAll(blob, draws, true, 301, 223), drawAll(blob, draws, false, 301, 223)), 0);
 }

@@ -24,6 +24,8 @@ constexpr int kChunk = 256;
 // degenerate: it covers at most a pixel or lies far off the target, and fixed point would overflow.
 constexpr double kMaxTexelsPerPixel = 4096.0;
 constexpr double kMaxCoordinate = 1.0e7;
+// Pictures with fewer texels than this are drawn without looking for their transparent surround.
+constexpr double kMinFootprintTexels = 4096;
 // Offsets closer than this to a whole pixel sample with zero weight on the neighbour texel.
 constexpr double kWholePixel = 1.0 / 512.0;
 
@@ -99,6 +101,35 @@ struct CoordinateLimits {
         x1 = std::min(x1, last.at(cy));
     }
 };
+
+// Where the texels of a rectangle that are not all zero lie, bounded by an octagon: the least
+// and greatest column x, row y, x + y and x - y among them.
+struct Footprint {
+    bool any = false;
+    int xMin = 0, xMax = 0, yMin = 0, yMax = 0, pMin = 0, pMax = 0, qMin = 0, qMax = 0;
+};
+
+// Scans each row from both ends to its first texel that is not zero, so the cost is the
+// transparent surround of the picture, not its area.
+Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1)
+{
+    Footprint f;
+    const int n = x1 - x0 + 1;
+    for (int y = y0; y <= y1; ++y) {
+        const uint32_t* row = image.row(y) + x0;
+        const int first = firstNonZero(row, n);
+        if (first == n) continue;
+        const int a = x0 + first, b = x0 + lastNonZero(row, n);
+        if (!f.any) {
+            f = {true, a, b, y, y, a + y, b + y, a - y, b - y};
+            continue;
+        }
+        f.xMin = std::min(f.xMin, a), f.xMax = std::max(f.xMax, b), f.yMax = y;
+        f.pMin = std::min(f.pMin, a + y), f.pMax = std::max(f.pMax, b + y);
+        f.qMin = std::min(f.qMin, a - y), f.qMax = std::max(f.qMax, b - y);
+    }
+    return f;
+}
 
 }  // namespace
 
@@ -243,6 +274,44 @@ void Renderer::rasterize(const Quad& quad)
     // Along a row u = ia x + (ia / 2 + itx) + ic cy, and v likewise.
     const CoordinateLimits uLimits(ia * 0.5 + itx, ia, ic, u0, u1);
     const CoordinateLimits vLimits(ib * 0.5 + ity, ib, id, v0, v1);
+
+    // Blends that leave the target as it is where the source is zero need not visit the pixels
+    // whose samples read only zero texels: the transparent surround of a sprite. Those pixels are
+    // cut off each row by the octagon around the texels that are not zero, widened by a margin
+    // that covers the bilinear footprint (a texel reaches samples up to one texel away) and the
+    // clamp to the rectangle (up to half a texel), in texture coordinates u = column + 0.5.
+    CoordinateLimits footprintLimits[4] = {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}};
+    int footprintCount = 0;
+    const bool zeroKeepsTarget = kind == BlendKind::Over || kind == BlendKind::StraightOver ||
+                                 kind == BlendKind::AddAlpha || kind == BlendKind::Add || kind == BlendKind::Erase;
+    // The scan pays off when the picture has no more texels than the draw covers pixels, and not
+    // for small pictures: there (measured on 40 x 40 sprites) the scan and the extra bounds per
+    // row cost more than the few pixels they save.
+    const double texels = double(sample.maxX - sample.minX + 1) * double(sample.maxY - sample.minY + 1);
+    const double covered = std::abs(double(m.a) * m.d - double(m.b) * m.c) * (u1 - u0) * (v1 - v0);
+    if (image && needSource && !wholePixelCopy && zeroKeepsTarget && footprintCutsAllowed() &&
+        texels >= kMinFootprintTexels && texels <= 2 * covered + 1024) {
+        const Footprint f = findFootprint(*image, sample.minX, sample.minY, sample.maxX, sample.maxY);
+        if (!f.any) return;
+        // A texel at column x reaches samples at u in (x - 0.5, x + 1.5), and the clamp moves a
+        // sample by at most half a texel: u in [x - 1, x + 2] covers both (and y alike).
+        const double bu = ia * 0.5 + itx, bv = ib * 0.5 + ity;
+        auto add = [&](double base0, double k, double slope, double lo, double hi, double full) {
+            // Only bounds that cut off at least a texel's worth are worth their cost per row.
+            // A quarter texel of slack on each side absorbs rounding in the row crossings.
+            if (hi - lo < full - 1) footprintLimits[footprintCount++] = {base0, k, slope, lo - 0.25, hi + 0.25};
+        };
+        const double w = sample.maxX - sample.minX + 1, h = sample.maxY - sample.minY + 1;
+        add(bu, ia, ic, f.xMin - 1.0, f.xMax + 2.0, w + 2);
+        add(bv, ib, id, f.yMin - 1.0, f.yMax + 2.0, h + 2);
+        add(bu + bv, ia + ib, ic + id, f.pMin - 2.0, f.pMax + 4.0, w + h + 4);
+        add(bu - bv, ia - ib, ic - id, f.qMin - 3.0, f.qMax + 3.0, w + h + 4);
+    }
+    // Rows of the fused path are collected and drawn together, so the vector setup is paid once
+    // per batch rather than per row.
+    constexpr int kRowBatch = 64;
+    RowSpan rows[kRowBatch];
+    int rowCount = 0;
     for (int y = rowBegin; y < rowEnd; ++y) {
         const double cy = y + 0.5;
         int64_t xa = 0, xb = width;
@@ -255,14 +324,30 @@ void Renderer::rasterize(const Quad& quad)
             xa = std::max(xa, int64_t(std::ceil(m_circle->first.x - half - 0.5)));
             xb = std::min(xb, int64_t(std::floor(m_circle->first.x + half - 0.5)) + 1);
         }
+        // Sampling walks the row in fixed point from here, whether or not the transparent
+        // surround is cut off below, so the cut changes no sample.
+        const int64_t walkBegin = xa;
+        for (int i = 0; i < footprintCount; ++i) footprintLimits[i].limit(cy, xa, xb);
         if (!(xa < xb)) continue;
         const int spanBegin = int(xa), spanEnd = int(xb);
         uint32_t* dstRow = m_target.row(y);
+        // The fixed-point sample position at target pixel x of this row.
+        int32_t walkS = 0, walkT = 0;
+        if (image && needSource && !wholePixelCopy) {
+            const double cx = double(walkBegin) + 0.5;
+            walkS = toFixed(ia * cx + ic * cy + itx - 0.5);
+            walkT = toFixed(ib * cx + id * cy + ity - 0.5);
+        }
+        auto walkAt = [&](int x, int32_t start, int32_t step) {
+            return int32_t(uint32_t(start) + uint32_t(int64_t(x) - walkBegin) * uint32_t(step));
+        };
         if (fusedOver) {
-            const double cx = spanBegin + 0.5;
-            sample.s = toFixed(ia * cx + ic * cy + itx - 0.5);
-            sample.t = toFixed(ib * cx + id * cy + ity - 0.5);
-            sampleOverAvx2(bilinear, sample, spanEnd - spanBegin, quad.color, dstRow + spanBegin);
+            rows[rowCount++] = {dstRow + spanBegin, walkAt(spanBegin, walkS, sample.ds), walkAt(spanBegin, walkT, sample.dt),
+                                spanEnd - spanBegin};
+            if (rowCount == kRowBatch) {
+                sampleOverRowsAvx2(bilinear, sample.ds, sample.dt, quad.color, rows, rowCount);
+                rowCount = 0;
+            }
             continue;
         }
 
@@ -299,11 +384,10 @@ void Renderer::rasterize(const Quad& quad)
                         srcAlpha = m_alphaSpan.data();
                     }
                 } else {
-                    const double cx = x + 0.5;
-                    const double s = ia * cx + ic * cy + itx - 0.5;
-                    const double t = ib * cx + id * cy + ity - 0.5;
-                    sample.s = toFixed(s);
-                    sample.t = toFixed(t);
+                    // Each chunk continues the row's fixed-point walk, as the vector path walks
+                    // a whole row, so both give the same samples however long the row is.
+                    sample.s = walkAt(x, walkS, sample.ds);
+                    sample.t = walkAt(x, walkT, sample.dt);
                     // Alpha-only draws sample whole texels too: the vector sampler does four
                     // channels for about the price of one.
                     sampleBilinear(*image, sample, n, quad.color, m_span.data());
@@ -328,6 +412,7 @@ void Renderer::rasterize(const Quad& quad)
             }
         }
     }
+    if (rowCount > 0) sampleOverRowsAvx2(bilinear, sample.ds, sample.dt, quad.color, rows, rowCount);
 }
 
 }  // namespace engine

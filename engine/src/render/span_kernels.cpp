@@ -74,6 +74,41 @@ void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)
     for (; i < n; ++i) out[i] = modulatePixel(src[i], modulate);
 }
 
+namespace {
+bool g_footprintCuts = true;
+}
+
+bool footprintCutsAllowed() { return g_footprintCuts; }
+void allowFootprintCuts(bool allowed) { g_footprintCuts = allowed; }
+
+int firstNonZero(const uint32_t* p, int n)
+{
+    int i = 0;
+#if MOONPETAL_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) != 0xffff) break;
+    }
+#endif
+    while (i < n && p[i] == 0) ++i;
+    return i;
+}
+
+int lastNonZero(const uint32_t* p, int n)
+{
+    int i = n;
+#if MOONPETAL_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i >= 4; i -= 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) != 0xffff) break;
+    }
+#endif
+    while (i > 0 && p[i - 1] == 0) --i;
+    return i - 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blending
 

@@ -70,6 +70,15 @@ void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t 
 // Source pixels multiplied by `modulate`.
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out);
 
+// The index of the first (last) pixel of p[0..n) that is not all zero, or n (-1) when none is.
+int firstNonZero(const uint32_t* p, int n);
+int lastNonZero(const uint32_t* p, int n);
+
+// Whether draws skip the pixels whose samples read only zero texels (on by default). Tests turn
+// it off to hold the shortened rows against full ones.
+bool footprintCutsAllowed();
+void allowFootprintCuts(bool allowed);
+
 // How a draw combines source and target, picked once per draw.
 enum class BlendKind {
     Over,        // one, one minus source alpha
@@ -110,11 +119,23 @@ void allowAvx2(bool allowed);
 int blendOverAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendEraseAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n);
-// Bilinear samples along a span with eight-pixel bodies, the same values as `bilinearTexel`:
-// into `out`, or drawn over `dst` with premultiplied OVER. Both return false, doing nothing, when
-// the processor lacks AVX2 or the rectangle is narrower or lower than 2 texels.
+// Bilinear samples along a span with eight-pixel bodies, the same values as `bilinearTexel`, into
+// `out`. Returns false, doing nothing, when the processor lacks AVX2 or the rectangle is narrower
+// or lower than 2 texels.
 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate,
                         uint32_t* out);
-bool sampleOverAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* dst);
+
+// One row of a draw for `sampleOverRowsAvx2`: `n` target pixels from `dst`, the first sampled at
+// (s, t) in 16.16 fixed point.
+struct RowSpan {
+    uint32_t* dst = nullptr;
+    int32_t s = 0, t = 0;
+    int n = 0;
+};
+// Bilinear samples drawn over the target with premultiplied OVER in one pass, for many rows of
+// one draw, which share the steps (ds, dt) along a row: the per-draw setup is paid once per call.
+// Returns false, doing nothing, under the same conditions as `sampleBilinearAvx2`.
+bool sampleOverRowsAvx2(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate, const RowSpan* rows,
+                        int count);
 
 }  // namespace engine::render

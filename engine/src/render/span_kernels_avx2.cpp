@@ -149,6 +149,13 @@ struct Sampler {
     bool modulated;
 };
 
+// Eight samples as 16-bit channels: pixels 0 1 | 4 5 in `a` and 2 3 | 6 7 in `b`, the order in
+// which unpacking eight target pixels to 16 bits gives them, so blends need no reordering and one
+// pack gives the pixels in order.
+struct Samples16 {
+    __m256i a, b;
+};
+
 // The texel pairs at four indices: pixels a, b in the low half, c, d in the high half.
 MOONPETAL_TARGET_AVX2 inline __m256i pairs4(const uint32_t* row, int a, int b, int c, int d)
 {
@@ -156,9 +163,9 @@ MOONPETAL_TARGET_AVX2 inline __m256i pairs4(const uint32_t* row, int a, int b, i
     return _mm256_setr_m128i(_mm_unpacklo_epi64(pair(a), pair(b)), _mm_unpacklo_epi64(pair(c), pair(d)));
 }
 
-// Returns false (and leaves `out` alone) when every texel the eight samples read is zero.
+// S and T hold the coordinates of pixels 0..7 in order.
 template <bool kClamp>
-MOONPETAL_TARGET_AVX2 inline bool sample8(const Sampler& k, __m256i S, __m256i T, __m256i& out)
+MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m256i T)
 {
     const __m256i k127 = _mm256_set1_epi32(127), k128 = _mm256_set1_epi32(128);
     if constexpr (kClamp) {
@@ -177,16 +184,16 @@ MOONPETAL_TARGET_AVX2 inline bool sample8(const Sampler& k, __m256i S, __m256i T
         y0 = _mm256_add_epi32(y0, atBottom);
         fy = _mm256_or_si256(fy, _mm256_and_si256(atBottom, k128));
     }
-    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(y0, k.stride), x0);
-    // Lanes hold pixels 0 1 4 5 | 2 3 6 7 (see walkSpan), so that every spread of per-pixel values
-    // below stays inside 128-bit halves.
+    // Column and row are below 2^15 (pictures are at most 16384 wide), so one multiply-add of
+    // 16-bit pairs (x0, y0) x (1, stride) gives the index.
+    const __m256i idx = _mm256_madd_epi16(_mm256_or_si256(x0, _mm256_slli_epi32(y0, 16)), k.stride);
     // Plain 64-bit loads: the gather instructions measured slower on the processors we tried.
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    asm volatile("" : : "m"(at) : "memory");
+    // Pixels 0 1 | 4 5 and 2 3 | 6 7, matching the halves that the per-pixel spreads below use.
     __m256i topA = pairs4(k.pixels, at[0], at[1], at[4], at[5]), topB = pairs4(k.pixels, at[2], at[3], at[6], at[7]);
     __m256i botA = pairs4(k.below, at[0], at[1], at[4], at[5]), botB = pairs4(k.below, at[2], at[3], at[6], at[7]);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(topA, topB), _mm256_or_si256(botA, botB));
-    if (_mm256_testz_si256(any, any)) return false;
 
     const __m256i bias = _mm256_set1_epi8(char(0x80));
     topA = _mm256_xor_si256(topA, bias), topB = _mm256_xor_si256(topB, bias);
@@ -203,7 +210,7 @@ MOONPETAL_TARGET_AVX2 inline bool sample8(const Sampler& k, __m256i S, __m256i T
     __m256i c1 = _mm256_maddubs_epi16(spreadWord(1), _mm256_unpackhi_epi8(topA, botA));
     __m256i c2 = _mm256_maddubs_epi16(spreadWord(2), _mm256_unpacklo_epi8(topB, botB));
     __m256i c3 = _mm256_maddubs_epi16(spreadWord(3), _mm256_unpackhi_epi8(topB, botB));
-    // Pixels 0 1 | 2 3 and 4 5 | 6 7.
+    // Pixels 0 1 | 4 5 and 2 3 | 6 7.
     __m256i leftA = _mm256_unpacklo_epi64(c0, c1), rightA = _mm256_unpackhi_epi64(c0, c1);
     __m256i leftB = _mm256_unpacklo_epi64(c2, c3), rightB = _mm256_unpackhi_epi64(c2, c3);
     // fx x 256 in the four channels of each pixel.
@@ -226,8 +233,7 @@ MOONPETAL_TARGET_AVX2 inline bool sample8(const Sampler& k, __m256i S, __m256i T
         hA = div255(_mm256_mullo_epi16(hA, k.mod));
         hB = div255(_mm256_mullo_epi16(hB, k.mod));
     }
-    out = _mm256_permute4x64_epi64(_mm256_packus_epi16(hA, hB), _MM_SHUFFLE(3, 1, 2, 0));
-    return true;
+    return {hA, hB};
 }
 
 MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
@@ -235,7 +241,7 @@ MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t mo
     Sampler k;
     k.pixels = src.pixels;
     k.below = src.pixels + src.stride;
-    k.stride = _mm256_set1_epi32(src.stride);
+    k.stride = _mm256_set1_epi32(int32_t(uint32_t(src.stride) << 16 | 1u));
     k.sMin = _mm256_set1_epi32(int32_t(uint32_t(src.minX) << 16));
     k.sMax = _mm256_set1_epi32(int32_t(uint32_t(src.maxX) << 16));
     k.tMin = _mm256_set1_epi32(int32_t(uint32_t(src.minY) << 16));
@@ -247,71 +253,90 @@ MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t mo
     return k;
 }
 
-// Walks a span eight pixels at a time, each group sampled without clamps when its first and last
-// pixel (and so all between) read texels inside the rectangle. `consume(i, samples, count)`
-// receives each group; `count` is below 8 only for the last one.
-template <class Consume>
-MOONPETAL_TARGET_AVX2 inline void walkSpan(const BilinearSource& src, const Sampler& k, const SampleSpan& span, int n,
-                                           const Consume& consume)
+MOONPETAL_TARGET_AVX2 inline __m256i pack(const Samples16& s) { return _mm256_packus_epi16(s.a, s.b); }
+
+// Premultiplied OVER of eight samples on eight target pixels: s + d (255 - sa) / 255 per channel,
+// saturated by the pack. No tests for transparent or opaque groups: at the edges of sprites those
+// branches were mispredicted more often than the arithmetic they saved costs.
+MOONPETAL_TARGET_AVX2 inline __m256i over8(const Samples16& s, __m256i d)
 {
-    const int64_t sLo = int64_t(src.minX) << 16, sHi = int64_t(src.maxX) << 16;
-    const int64_t tLo = int64_t(src.minY) << 16, tHi = int64_t(src.maxY) << 16;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    const __m256i laneS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.ds));
-    const __m256i laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dt));
-    for (int i = 0; i < n; i += 8) {
-        const int64_t s0 = int64_t(span.s) + int64_t(i) * span.ds, t0 = int64_t(span.t) + int64_t(i) * span.dt;
-        const int64_t s7 = s0 + 7 * int64_t(span.ds), t7 = t0 + 7 * int64_t(span.dt);
-        const bool inside = i + 8 <= n && s0 >= sLo && s0 < sHi && s7 >= sLo && s7 < sHi && t0 >= tLo &&
-                            t0 < tHi && t7 >= tLo && t7 < tHi;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ff = _mm256_set1_epi16(255);
+    // Each pixel's alpha word (channel 3) in its four channels.
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                            6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    __m256i lo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                                           _mm256_sub_epi16(ff, _mm256_shuffle_epi8(s.a, spread))));
+    __m256i hi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                                           _mm256_sub_epi16(ff, _mm256_shuffle_epi8(s.b, spread))));
+    return _mm256_packus_epi16(_mm256_add_epi16(s.a, lo), _mm256_add_epi16(s.b, hi));
+}
+
+// The per-draw part of walking rows: the sampler and the offsets of a group's eight pixels.
+struct RowWalker {
+    const BilinearSource& src;
+    Sampler k;
+    int32_t ds, dt;
+    __m256i laneS, laneT;
+    int64_t sLo, sHi, tLo, tHi;
+
+    MOONPETAL_TARGET_AVX2 RowWalker(const BilinearSource& source, int32_t stepS, int32_t stepT, uint32_t modulate)
+        : src(source), k(makeSampler(source, modulate)), ds(stepS), dt(stepT)
+    {
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        laneS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
+        laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
+        sLo = int64_t(src.minX) << 16, sHi = int64_t(src.maxX) << 16;
+        tLo = int64_t(src.minY) << 16, tHi = int64_t(src.maxY) << 16;
+    }
+
+    // The group of eight pixels starting `i` pixels into a row that starts at (s, t). Groups
+    // whose first and last pixel (and so all between) read texels inside the rectangle skip the
+    // clamps; `full` is false for a group that runs past the row's end.
+    MOONPETAL_TARGET_AVX2 Samples16 group(int32_t s, int32_t t, int i, bool full) const
+    {
+        const int64_t s0 = int64_t(s) + int64_t(i) * ds, t0 = int64_t(t) + int64_t(i) * dt;
+        const int64_t s7 = s0 + 7 * int64_t(ds), t7 = t0 + 7 * int64_t(dt);
+        const bool inside = full && s0 >= sLo && s0 < sHi && s7 >= sLo && s7 < sHi && t0 >= tLo && t0 < tHi &&
+                            t7 >= tLo && t7 < tHi;
         const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s0))), laneS);
         const __m256i T = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(t0))), laneT);
-        __m256i samples = _mm256_setzero_si256();
-        const bool drawn = inside ? sample8<false>(k, S, T, samples) : sample8<true>(k, S, T, samples);
-        consume(i, drawn, samples, std::min(8, n - i));
+        return inside ? sample8<false>(k, S, T) : sample8<true>(k, S, T);
     }
-}
 
-// dst over by premultiplied s, eight pixels.
-MOONPETAL_TARGET_AVX2 inline __m256i over8(__m256i s, __m256i d)
-{
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000u));
-    __m256i sa = _mm256_and_si256(s, alphaMask);
-    if (_mm256_testz_si256(sa, sa)) return _mm256_adds_epu8(s, d);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) return s;
-    return _mm256_adds_epu8(s, scaleByInverseAlpha(s, d));
-}
-
-// Consumers of `walkSpan`: the samples stored as they are, or drawn over the target.
-struct StoreSamples {
-    uint32_t* out;
-    MOONPETAL_TARGET_AVX2 void operator()(int i, bool, __m256i samples, int count) const
+    // Samples stored as they are.
+    MOONPETAL_TARGET_AVX2 void store(int32_t s, int32_t t, int n, uint32_t* out) const
     {
-        if (count == 8) {
-            store8(out + i, samples);
+        int i = 0;
+        for (; i + 8 <= n; i += 8) store8(out + i, pack(group(s, t, i, true)));
+        if (i < n) {
+            alignas(32) uint32_t tail[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pack(group(s, t, i, false)));
+            std::memcpy(out + i, tail, size_t(n - i) * 4);
+        }
+    }
+
+    // Samples drawn over the target. A row of 8 pixels or more whose length is not a multiple of 8
+    // ends with a group that overlaps the one before it: that group is blended first, from the
+    // target as it was, and stored last, so the overlapped pixels get the same values either way.
+    MOONPETAL_TARGET_AVX2 void over(const RowSpan& row) const
+    {
+        const int n = row.n;
+        uint32_t* dst = row.dst;
+        if (n < 8) {
+            if (n <= 0) return;
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), keep);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep, over8(group(row.s, row.t, 0, false), d));
             return;
         }
-        alignas(32) uint32_t tail[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), samples);
-        std::memcpy(out + i, tail, size_t(count) * 4);
-    }
-};
-
-struct DrawOver {
-    uint32_t* dst;
-    MOONPETAL_TARGET_AVX2 void operator()(int i, bool drawn, __m256i samples, int count) const
-    {
-        // Transparent texels leave the target as it is.
-        if (!drawn) return;
-        if (count == 8) {
-            store8(dst + i, over8(samples, load8(dst + i)));
-            return;
-        }
-        alignas(32) uint32_t tail[8] = {};
-        std::memcpy(tail, dst + i, size_t(count) * 4);
-        __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), over8(samples, d));
-        std::memcpy(dst + i, tail, size_t(count) * 4);
+        const int last = n - 8;
+        const bool ragged = (n & 7) != 0;
+        __m256i lastOut = _mm256_setzero_si256();
+        if (ragged) lastOut = over8(group(row.s, row.t, last, true), load8(dst + last));
+        const int end = ragged ? last : n;
+        for (int i = 0; i < end; i += 8) store8(dst + i, over8(group(row.s, row.t, i, true), load8(dst + i)));
+        if (ragged) store8(dst + last, lastOut);
     }
 };
 
@@ -320,14 +345,16 @@ struct DrawOver {
 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
-    walkSpan(src, makeSampler(src, modulate), span, n, StoreSamples{out});
+    RowWalker(src, span.ds, span.dt, modulate).store(span.s, span.t, n, out);
     return true;
 }
 
-bool sampleOverAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* dst)
+bool sampleOverRowsAvx2(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate, const RowSpan* rows,
+                        int count)
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
-    walkSpan(src, makeSampler(src, modulate), span, n, DrawOver{dst});
+    const RowWalker walker(src, ds, dt, modulate);
+    for (int r = 0; r < count; ++r) walker.over(rows[r]);
     return true;
 }
 
@@ -336,7 +363,7 @@ bool sampleOverAvx2(const BilinearSource& src, const SampleSpan& span, int n, ui
 bool hasAvx2() { return false; }
 void allowAvx2(bool) {}
 bool sampleBilinearAvx2(const BilinearSource&, const SampleSpan&, int, uint32_t, uint32_t*) { return false; }
-bool sampleOverAvx2(const BilinearSource&, const SampleSpan&, int, uint32_t, uint32_t*) { return false; }
+bool sampleOverRowsAvx2(const BilinearSource&, int32_t, int32_t, uint32_t, const RowSpan*, int) { return false; }
 int blendOverAvx2(const uint32_t*, uint32_t*, int) { return 0; }
 int blendEraseAvx2(const uint32_t*, uint32_t*, int) { return 0; }
 int blendAlphaAvx2(AlphaKind, const uint8_t*, uint32_t*, int) { return 0; }
