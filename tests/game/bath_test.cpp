@@ -319,6 +319,23 @@ TEST_F(BathScenario, ShowerCompletesOnTheTwentiethDropAndTheTowelWipesOneDropPer
     EXPECT_EQ(s[2]["drops_shown"], 19);
 }
 
+TEST_F(BathScenario, ShowerWaitsUntilItsIconHasFlownIn)
+{
+    // Page 3 has just opened: the shower's icon is still on its way to the panel
+    const std::string zone = at(491, 45);
+    const scenario::Trace trace = scenario::run(kToBath + "tap @Ci_next.png\nwait 1.1\ntap @Ci_next.png\nwait 0.05\n" +
+                                                "down " + zone + "\ndump screen\nup " + zone + "\nwait 1.2\n" +
+                                                "down " + zone + "\nwait 1\ndump screen\ndump node Fb_Tool11.png\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> s = screens(trace);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0]["current_tool"], 0);
+    EXPECT_EQ(s[1]["current_tool"], 11);
+    // In hand, the icon stays parked rather than landing on the panel
+    const json icon = trace.where("dump", {{"what", "node"}}).at(0)["data"][0];
+    EXPECT_GT(icon["pos"][0].get<float>(), 5000.0f);
+}
+
 TEST_F(BathScenario, TowelBeforeItsShowerAndRinseBeforeConditioningDoNothing)
 {
     const scenario::Trace trace = scenario::run(

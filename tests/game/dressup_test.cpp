@@ -440,6 +440,23 @@ TEST(Wardrobe, TwoItemsWithinThreeSecondsGiveOnePraise)
     EXPECT_EQ(countEffect(trace, "particle 1.mp3"), 3);
 }
 
+// One voice at a time: an item worn the moment touch comes on cuts the opening line short.
+TEST(Wardrobe, TheOpeningLineGivesWayToTheFirstPraise)
+{
+    const scenario::Trace trace = playDressUp("wait 2.02\ntap @Phase5_Dressup_HairThmb_2.png\nwait 0.5\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const json intro = trace.first("effect", {{"op", "play"}, {"file", "IT'S TIME TO DRESS UP NOW.mp3"}});
+    ASSERT_FALSE(intro.is_null());
+    json praise;
+    for (const json& play : trace.where("effect", {{"op", "play"}}))
+        if (isPraise(play["file"].get<std::string>())) praise = play;
+    ASSERT_FALSE(praise.is_null());
+    const json stop = trace.first("effect", {{"op", "stop"}, {"id", intro["id"]}});
+    ASSERT_FALSE(stop.is_null());
+    EXPECT_LE(stop["f"].get<int>(), praise["f"].get<int>());
+    EXPECT_LT(praise["t"].get<double>(), 0.5 + Dress_up_view::kIntroLength);   // while it was still speaking
+}
+
 TEST(Wardrobe, HairPagesHoldFourFourAndOne)
 {
     const scenario::Trace trace = playDressUp(R"(

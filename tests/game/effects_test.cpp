@@ -199,7 +199,8 @@ TEST_F(EffectsTest, ImageChangeSwapsThePictureAfterItsTimeEvenWhenTheSequenceIsS
     sprite->stopAction(sequence);   // the sequence, not the change it started
     run(1 - kSlack);
     EXPECT_EQ(sprite->pictureName(), "before.png");
-    run(2 * kSlack + 0.1);
+    // Shown from the moment the duration has passed, not one frame delay later.
+    run(2 * kSlack);
     EXPECT_EQ(sprite->pictureName(), "after.png");
     EXPECT_FLOAT_EQ(sprite->getContentSize().height, 30);
 }

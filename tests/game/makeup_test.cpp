@@ -493,6 +493,30 @@ TEST_F(MakeupLevel, SavedPicturesComeBackOnTheNextVisitAndTheBackKeySavesNothing
         EXPECT_TRUE(near(pixel(a, x, y), pixel(b, x, y), 6)) << x << "," << y;
 }
 
+TEST_F(MakeupLevel, TheSavedEyeShadowKeepsOnlyWhatShowsAboveTheEyes)
+{
+    // The shadow's art reaches down behind the whites of the eyes; the dressed princess draws the
+    // saved picture over her eyes, so the part the whites hide here must not be in it
+    const fs::path data = fs::temp_directory_path() / ("moonpetal-makeup-shadow-" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    scenario::Options options;
+    options.dataDir = data.string();
+    const scenario::Trace trace = scenario::run(enter() + kNextPage + choose("four_item_penle_second_B2.png", "make_up_eye_shadow_3.png") +
+                                                    rubEyeShadow("@four_item_penle_second_B1.png") +
+                                                    "tap @setting_next.png\nwait 1\n",
+                                                options);
+    const std::optional<engine::Image> picture = engine::Image::loadPng((data / "imageMackUpeyeshadow.png").string());
+    fs::remove_all(data);
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    ASSERT_TRUE(picture.has_value());
+    // The picture is the level's own space: a point (x, y) is pixel (x, 1023 - y)
+    auto alpha = [&](int x, int y) { return int(picture->pixel(x, 1023 - y)[3]); };
+    for (int x : {300, 470}) {
+        EXPECT_GT(alpha(x, 690), 150) << "the lid, above the eye at x " << x;
+        EXPECT_LT(alpha(x, 620), 10) << "behind the white of the eye at x " << x;
+    }
+}
+
 TEST_F(MakeupLevel, CleanedLipsComeBackWithTheSameLipstickAndBlushShowsOnlyWhereRubbed)
 {
     const std::string painted = shot("clean-painted.png"), cleaned = shot("clean-cleaned.png"),

@@ -394,6 +394,42 @@ dump screen
         << "a sparkle for each switching on, none for off";
 }
 
+// ---- Completion after the earlier levels ------------------------------------------------------
+
+TEST(PhotoCompletion, AfterACompletedMakeupOrDressUpLevelTheShootIsNotCelebratedAgain)
+{
+    // The makeup and dress-up levels set the completion marker when they are completed; the shoot
+    // celebrates only while it is clear, so a child arriving from them finishes the four tasks
+    // without a second celebration (until the next fresh makeover).
+    const std::string tasks = kReady + R"(
+tap @"view_6_btn_3.png"
+wait 0.7
+tap @"view_6_1.png"
+wait 2.7
+tap @"view_6_btn_2.png"
+wait 0.7
+tap @"view_6_char_selection_2.png"
+wait 0.5
+tap @"view_6_btn_1.png"
+wait 0.5
+tap @"view_6_part_3.png"
+wait 0.5
+tap @"view_6_btn_4.png"
+wait 1
+tap @"Setting_close.png#3"
+wait 3
+dump screen
+)";
+    const scenario::Trace trace = playPhoto(tasks, [] { viewCom12 = true; });
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> screens = dumps(trace, "screen");
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0]["tasks"], json::array({true, true, true, true}));
+    EXPECT_EQ(screens[0]["settingPanel"]["open"], false);
+    EXPECT_EQ(countEffect(trace, "HAD A GREAT TIME .mp3"), 0);
+    EXPECT_EQ(countEffect(trace, "particle 2.mp3"), 0);
+}
+
 // ---- Back key -----------------------------------------------------------------------------------
 
 TEST(PhotoBackKey, ClosesTheTopPopupFirstAndLeavesOnlyWhenNoneIsOpen)

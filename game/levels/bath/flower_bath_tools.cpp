@@ -110,6 +110,10 @@ void Flower_Bath::ccTouchesBegan(const std::vector<engine::Touch*>& touches)
 {
     readTouch(touches);
     auto idle = [this](int n) { return hitsTool(n) && tool(n)->numberOfRunningActions() == 0; };
+    // The shower and the towel are picked up by their zones, but like every tool they wait until
+    // their icon has stopped moving: an icon still flying in would land on the panel while the same
+    // tool is in the child's hand.
+    auto iconIdle = [this](int n) { return tool(n)->numberOfRunningActions() == 0; };
 
     switch (m_state.page) {
     case 1:
@@ -123,13 +127,19 @@ void Flower_Bath::ccTouchesBegan(const std::vector<engine::Touch*>& touches)
     case 3:
         for (int n = 8; n <= 10; ++n)
             if (idle(n)) return beganOnShampoo(n);
-        if (hitsZone(m_showerZone)) pickUpShower(11);
-        else if (hitsZone(m_towelZone) && tool(12)->getOpacity() == 255) pickUpTowel(12);
+        if (hitsZone(m_showerZone)) {
+            if (iconIdle(11)) pickUpShower(11);
+        } else if (hitsZone(m_towelZone) && tool(12)->getOpacity() == 255 && iconIdle(12)) {
+            pickUpTowel(12);
+        }
         break;
     case 4:
         if (idle(13)) beganOnBottle(13);
-        else if (hitsZone(m_showerZone)) pickUpShower(14);
-        else if (hitsZone(m_towelZone) && tool(15)->getOpacity() == 255) pickUpTowel(15);
+        else if (hitsZone(m_showerZone)) {
+            if (iconIdle(14)) pickUpShower(14);
+        } else if (hitsZone(m_towelZone) && tool(15)->getOpacity() == 255 && iconIdle(15)) {
+            pickUpTowel(15);
+        }
         break;
     case 5:
         if (idle(16)) {
@@ -280,7 +290,9 @@ void Flower_Bath::pickUpShower(int number)
     m_showerSpray->setZOrder(15);
 
     if (!m_state.shower.active) {
-        // Drops a towel has parked come home, dry, for the next shower
+        // Drops a towel has parked come home, dry, for the next shower. They are found by their
+        // parked place alone: the wet box may still stand where the shampoo left it, and a drop left
+        // parked could never be wetted again.
         for (int d = 0; d < kDropCount; ++d) {
             if (m_drops[d]->getPositionX() > kParkedDropX) {
                 m_drops[d]->setPosition(kDropHomes[d].x * POSX(), kDropHomes[d].y * POSY());
@@ -447,7 +459,8 @@ void Flower_Bath::moveShampoo()
             ++m_state.foam_blob_count;
         }
 
-        // Bubbles rise from every anchor while the hair is rubbed
+        // Bubbles rise from every anchor while the hair is rubbed; an emitter still running is left
+        // alone, as restarting it would clear its bubbles on every move.
         for (engine::ParticleSystem* bubbles : m_bubbles)
             if (!bubbles->isActive()) bubbles->resetSystem();
 

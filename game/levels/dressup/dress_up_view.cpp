@@ -80,8 +80,10 @@ bool Dress_up_view::init()
     if (!Layer::init()) return false;
 
     // The opening voice line
-    runAction(engine::Sequence::create(engine::DelayTime::create(kIntroDelay),
-                                       SoundAction::create(kIntroLine, kIntroLength)));
+    engine::Ptr<engine::Action> intro = engine::Sequence::create(engine::DelayTime::create(kIntroDelay),
+                                                                 SoundAction::create(kIntroLine, kIntroLength));
+    intro->setTag(kIntroActionTag);
+    runAction(std::move(intro));
 
     // Completion bursts and the settings panel
     engine::Ptr<ParticleSetup> particles = ParticleSetup::create();
@@ -234,7 +236,7 @@ void Dress_up_view::update(float)
             engine::ScaleTo::create(0.5f, 1.2f), engine::ScaleTo::create(0.5f, 1.0f))));
     }
     viewCom12 = true;
-    m_particles->ResetParticle(true, ParticleSetup::kPhasePoint, 0);
+    m_particles->ResetParticle(true, {384, 512}, 0);
     scheduleOnce(&Dress_up_view::last_vocal, 0.2f);
     unscheduleUpdate();
 }
@@ -252,9 +254,15 @@ void Dress_up_view::keyBackClicked()
 
 void Dress_up_view::last_vocal(float)
 {
-    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
-    if (m_state.voiceId != 0) audio->stopEffect(m_state.voiceId);
-    m_state.voiceId = audio->playEffect(kFinalLine);
+    stopVoice();
+    m_state.voiceId = engine::AudioEngine::getInstance()->playEffect(kFinalLine);
+}
+
+void Dress_up_view::stopVoice()
+{
+    // The opening line is spoken by an action of its own; stopping that action cuts its sound
+    stopActionByTag(kIntroActionTag);
+    if (m_state.voiceId != 0) engine::AudioEngine::getInstance()->stopEffect(m_state.voiceId);
 }
 
 void Dress_up_view::TouchEnable(float) { setTouchEnabled(true); }

@@ -113,6 +113,8 @@ public:
     static constexpr float kPraiseLock = 3.0f;
     // How far the eyes follow the finger.
     static constexpr float kEyeFollow = 0.004f;
+    // The action that speaks the opening line.
+    static constexpr int kIntroActionTag = 0x5715;
 
 protected:
     Dress_up_view() = default;
@@ -139,6 +141,8 @@ private:
     void wearPicture(int category, int value);
     void restoreHiddenTopOrSkirt(int category);
     void pauseTouch(float seconds);
+    // Silences the voice line playing (the opening line included) before another one starts.
+    void stopVoice();
     void startSwing(engine::Node* node);
     void stopSwing(engine::Node* node);
     SidePanel& currentPanel() { return m_sidePanels[m_state.currentCategory - 1]; }

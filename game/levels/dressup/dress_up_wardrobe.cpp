@@ -380,7 +380,7 @@ void Dress_up_view::RightAppriciation()
     if (m_state.praiseLocked) return;
     m_state.praiseLocked = true;
     scheduleOnce(&Dress_up_view::actionfinished, kPraiseLock);
-    if (m_state.voiceId != 0) audio().stopEffect(m_state.voiceId);
+    stopVoice();
 
     const uint32_t r = engine::random();
     const char* line = nullptr;

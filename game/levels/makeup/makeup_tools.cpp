@@ -666,13 +666,20 @@ void Makeup_view::endDrag()
 
 // ---- saved pictures -----------------------------------------------------------------------------
 
-void Makeup_view::saveOnePicture(const char* name, const std::vector<Node*>& layers)
+void Makeup_view::saveOnePicture(const char* name, const std::vector<Node*>& layers, Sprite* cutOut)
 {
     TextureCache::current().removeAllTextures();
     Ptr<RenderTexture> canvas = RenderTexture::create(768, 1024);
     canvas->setPosition(384, 512);
     canvas->begin();
     for (Node* layer : layers) layer->visit();
+    if (cutOut) {
+        // Clears the picture wherever the cut-out sprite is opaque
+        const BlendFunc blend = cutOut->getBlendFunc();
+        cutOut->setBlendFunc({BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha});
+        cutOut->visit();
+        cutOut->setBlendFunc(blend);
+    }
     canvas->end();
     canvas->saveToFile(name, true);
 }
@@ -680,7 +687,9 @@ void Makeup_view::saveOnePicture(const char* name, const std::vector<Node*>& lay
 void Makeup_view::save_image()
 {
     if (lip_stick_draw != 0) saveOnePicture(kLipsPicture, {m_lipColourB, m_lipCover});
-    if (eye_shadow_draw != 0) saveOnePicture(kEyeShadowPicture, {m_eyeShadowColour, m_eyeShadowCover});
+    // The shadow's art reaches down behind the whites of the eyes, which hide that part here; the
+    // dressed princess draws this picture over her eyes, so it keeps only what shows on the face
+    if (eye_shadow_draw != 0) saveOnePicture(kEyeShadowPicture, {m_eyeShadowColour, m_eyeShadowCover}, m_whites);
     if (blashes_draw != 0) {
         saveOnePicture(kBlushPicture, {m_blushColour});
         saveOnePicture(kBlushTempPicture, {m_blushColour, m_blushCover});

@@ -221,7 +221,8 @@ private:
     void cleanerPressed(CleanerStation& station);
     void cleanerReleased(CleanerStation& station);
     CleanerStation* stationOfPage(int page);
-    void saveOnePicture(const char* name, const std::vector<engine::Node*>& layers);
+    // Draws `layers` into a full-frame picture and saves it; `cutOut`, when given, is erased from it.
+    void saveOnePicture(const char* name, const std::vector<engine::Node*>& layers, engine::Sprite* cutOut = nullptr);
 
     MakeupState m_state;
     engine::Vec2 m_touchPoint;
