@@ -358,6 +358,31 @@ TEST(SpaPages, SecondNextWithinThePauseIsIgnoredAndTheEndsAreDisabled)
     EXPECT_EQ(screens[2]["nextOpacity"], 150);
 }
 
+// A second finger on a page arrow while the first still holds a tool: the tool goes back and the
+// shower stops with the old page, so nothing goes on working on the new one.
+TEST(SpaPages, TurningThePageWithAToolInHandPutsItBack)
+{
+    std::vector<P> spray = {{447, 97}};
+    for (int i = 0; i < 80; ++i) spray.push_back({700.0f - float(i % 2), 200});  // the spray misses the face
+    const std::string nextArrow = "down " + at({719.707f, 199.6484f}) + "\nwait 1\n";
+    const scenario::Trace trace = play(toPage(2) + stroke(spray, false) + nextArrow + "dump audio\ndump screen\n" +
+                                       stroke({{233, 74}, {400, 300}, {410, 310}}, false) + nextArrow +
+                                       "dump screen\ndump node spa_move_pimple_remover.png\n");
+    const std::vector<json> screens = dumps(trace, "screen");
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0]["page"], 3);
+    EXPECT_FALSE(screens[0]["shower"]);
+    EXPECT_TRUE(screens[0]["settingPanelVisible"]);
+    const json audio = trace.lastDump("audio");
+    for (const json& effect : audio["effects"]) EXPECT_NE(effect["file"], "Shower.mp3");
+
+    EXPECT_EQ(screens[1]["page"], 4);
+    EXPECT_FALSE(screens[1]["pimpleRemover"]);
+    const json remover = trace.lastDump("node");
+    ASSERT_EQ(remover.size(), 1u);
+    EXPECT_EQ(remover[0]["scale"][0], 0.0);
+}
+
 // ---- pages 5 to 7 -------------------------------------------------------------------------------
 
 TEST(SpaTools, SliceAwayFromTheEyesGoesBackAndDarkCirclesFadeOneStepPerHalfSecond)
@@ -383,6 +408,36 @@ TEST(SpaTools, SliceAwayFromTheEyesGoesBackAndDarkCirclesFadeOneStepPerHalfSecon
     EXPECT_LT(left, 255);
     EXPECT_GE(left, 255 - 3 * 20);
     EXPECT_EQ(screens[1]["darkCircleOpacity"][1], 255);
+}
+
+// Pimples popped and cleaned in any order: popping the last ones after the cotton bud cleaned
+// the first still finishes the popping, so the level can end.
+TEST(SpaTools, PimplesCleanedBeforeAllArePoppedStillCountAsPopped)
+{
+    const std::vector<P> pimples = {{287, 744}, {359, 760}, {453, 750}, {380, 637},
+                                    {260, 558}, {330, 450}, {432, 466}, {505, 578}};
+    // The face is stretched by 1.1 about the screen's middle; each tool's tip sits above the touch.
+    auto onFace = [](P p) { return P{384 + (p.x - 384) * 1.1f, p.y}; };
+    auto use = [&](P item, P tip, size_t from, size_t to) {
+        std::vector<P> points = {item};
+        for (size_t i = from; i < to; ++i) points.push_back({onFace(pimples[i]).x - tip.x, pimples[i].y - tip.y});
+        return stroke(points);
+    };
+    auto remover = [&](size_t from, size_t to) { return use({233, 74}, {-105, 220}, from, to); };
+    auto bud = [&](size_t from, size_t to) { return use({559, 104}, {0, 210}, from, to); };
+    const scenario::Trace trace = play(toPage(3) + remover(0, 4) + "dump screen\n" + bud(0, 4) + "dump screen\n" +
+                                       remover(4, 8) + "wait 1.2\ndump screen\n" + bud(4, 8) + "wait 1.2\ndump screen\n");
+    const std::vector<json> screens = dumps(trace, "screen");
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_EQ(screens[0]["pimpleOpacity"], json({150, 150, 150, 150, 255, 255, 255, 255}));
+    EXPECT_EQ(screens[1]["pimpleOpacity"], json({0, 0, 0, 0, 255, 255, 255, 255}));
+    EXPECT_FALSE(screens[1]["tasks"][6]);
+    EXPECT_TRUE(screens[2]["tasks"][6]);
+    EXPECT_FALSE(screens[2]["pimpleRemover"]);
+    EXPECT_TRUE(screens[3]["tasks"][7]);
+    EXPECT_EQ(plays(trace, "HOO NO MORE PIMPLES .mp3"), 1u);
+    EXPECT_EQ(plays(trace, "NO MORE MARKS ON MY FACE.mp3"), 1u);
+    EXPECT_EQ(plays(trace, "particle 1.mp3"), 2u);
 }
 
 TEST(SpaTools, PowderBrushIsDoneWhenLetGo)

@@ -487,8 +487,11 @@ void Spa_View::movePimpleRemover()
         m_pimples[i]->setOpacity(150);
     }
 
+    // Every pimple popped (half faded), or popped and already cleaned by the cotton bud: a child
+    // who cleans some before popping the rest must still finish this task, or the level could
+    // never end.
     for (const Sprite* pimple : m_pimples)
-        if (pimple->getOpacity() != 150) return;
+        if (pimple->getOpacity() > 150) return;
     if (m_state.tasks[6]) return;
     m_settingPanel->ShowSettingPanel();
     m_pimpleRemoverItem->setOpacity(255);

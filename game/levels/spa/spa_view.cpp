@@ -408,6 +408,10 @@ void Spa_View::openEye()
 
 void Spa_View::turnPage(bool forward)
 {
+    // A tool still held by another finger goes back as if let go, on the page it belongs to: the
+    // new page starts with empty hands, no shower timer left running and no rubbing sound.
+    releaseTool();
+
     // The pressed button pulses; a waiting pulse of the next button stops
     Sprite* button = forward ? m_nextButton : m_previousButton;
     button->stopAllActions();
