@@ -10,10 +10,9 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/texture.h"
-
-#include <cstdio>
 #include "engine/transition.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -31,6 +30,14 @@ void showPicture(engine::MenuItemImage* button, const char* picture)
 {
     button->setNormalImage(picture);
     button->setSelectedImage(picture);
+}
+
+// Stops a row button where it is. A tap's press pulse cut short would leave the button shrunk for
+// good (and the unfolded row spaced by its smaller width), so it gets its full size back.
+void stopRowButton(engine::MenuItemImage* button)
+{
+    button->stopAllActions();
+    button->setScale(POSS());
 }
 
 // Fades over to a new scene of the screen; the panel stays put when the screen is missing.
@@ -155,6 +162,7 @@ void SettingPanel::ActionOnSettingPanel(engine::Node* sender)
         EntryEffects::EntryAction(button, 0.2f, 0.0f, PressPulse);
         engine::TextureCache::current().removeUnusedTextures();
         if (Which_Level == 3) saveMakeupLayers();
+        stopPendingReturns();
         keybackOff();
         // Nothing of the level may fire while it fades out
         if (engine::Layer* level = levelLayer()) {
@@ -219,8 +227,8 @@ void SettingPanel::unfoldRow()
     const engine::Vec2 gear = getGearButton()->getPosition();
     for (int i = 1; i <= 4; ++i) {
         engine::MenuItemImage* button = m_buttons[i];
+        stopRowButton(button);
         const float width = button->getContentSize().width * button->getScaleX();
-        button->stopAllActions();
         button->runAction(engine::EaseBackOut::create(
             engine::MoveTo::create(kRowMoveSeconds, engine::Vec2{gear.x + i * width, gear.y})));
     }
@@ -234,7 +242,7 @@ void SettingPanel::foldRow()
     m_open = false;
     const engine::Vec2 gear = getGearButton()->getPosition();
     for (int i = 1; i <= 4; ++i) {
-        m_buttons[i]->stopAllActions();
+        stopRowButton(m_buttons[i]);
         m_buttons[i]->setEnabled(false);
         m_buttons[i]->runAction(engine::MoveTo::create(kRowMoveSeconds, gear));
     }
@@ -281,7 +289,17 @@ void SettingPanel::leaveForNeighbour(int step)
     // Leaving the makeup level forwards keeps its paint for the dress-up level
     if (step > 0 && Which_Level == 4) saveMakeupLayers();
     scheduleOnce(&SettingPanel::OtherView_redirect, kRedirectDelay);
+    stopPendingReturns();
     keybackOff();
+}
+
+void SettingPanel::stopPendingReturns()
+{
+    // A share's pending `keyBackOn` would give the level its back key again while it is being left
+    // (a back press then opens a second scene on top of the one on its way), and a pending
+    // `EnabledPanel` would make the row usable again.
+    unschedule(&SettingPanel::keyBackOn);
+    unschedule(&SettingPanel::EnabledPanel);
 }
 
 void SettingPanel::saveMakeupLayers()
@@ -347,7 +365,7 @@ void SettingPanel::OpenSettingPanel()
     const float gearWidth = gear->getContentSize().width * gear->getScaleX();
     for (int i = 1; i <= 4; ++i) {
         engine::MenuItemImage* button = m_buttons[i];
-        button->stopAllActions();
+        stopRowButton(button);
         button->runAction(engine::EaseBackOut::create(engine::MoveTo::create(
             kRowMoveSeconds, engine::Vec2{gear->getPositionX() + i * gearWidth, button->getPositionY()})));
     }

@@ -122,6 +122,8 @@ private:
     void foldRow();
     void share();
     void leaveForNeighbour(int step);
+    // Cancels the panel's timers that would make the row or the back key usable again.
+    void stopPendingReturns();
     void saveMakeupLayers();
     // The layer that holds the panel, and its owner interface (either may be null).
     engine::Layer* levelLayer() const;

@@ -210,6 +210,41 @@ dump node "Setting_5_1.png"
     EXPECT_EQ(share["pos"], json::array({50, 969}));
 }
 
+TEST_F(SettingPanelScenario, ATapCutShortByTheGearLeavesNoShrunkButtonAndALevelLeftDuringAShareIsLeftOnce)
+{
+    const scenario::Trace trace = play(toLevel(2) + R"(
+tap @"Setting_1_1.png"
+wait 2.1
+tap @"Setting_3_1.png"
+tap @"Setting_1_1.png"
+wait 1.2
+tap @"Setting_1_1.png"
+wait 2.1
+dump node "Setting_3_2.png"
+tap @"Setting_5_1.png"
+wait 2.4
+tap @"setting_next.png"
+frames 4
+back
+wait 6
+dump globals
+)");
+    // The music button folded in the middle of its press pulse unfolds at full size, in its place.
+    const std::vector<json> nodes = dumps(trace, "node");
+    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes[0].size(), 1u);
+    EXPECT_EQ(nodes[0][0]["scale"], json::array({1, 1}));
+    EXPECT_EQ(nodes[0][0]["pos"], json::array({230, 969}));
+    // Next tapped just before the share's back key would return: the back key stays off and only
+    // the next level opens.
+    std::vector<std::string> route;
+    const json firstLevel = trace.first("scene", {{"class", "PanelTestLevel"}});
+    for (const json& e : trace.all("scene"))
+        if (e["f"].get<long>() > firstLevel["f"].get<long>()) route.push_back(e["class"]);
+    EXPECT_EQ(route, (std::vector<std::string>{"LoadinScreen", "PanelTestLevel"}));
+    EXPECT_EQ(dumps(trace, "globals").back()["Which_Level"], 3);
+}
+
 TEST_F(SettingPanelScenario, SwitchesClickOnlyWhenSoundIsHeardAndShowTheirStateInTheNextLevel)
 {
     const scenario::Trace trace = play(toLevel(2) + R"(
