@@ -48,7 +48,8 @@ Runner::Runner(GameEntry& game, RunnerOptions options) : m_game(game), m_options
     m_dataDir = m_ownsDataDir ? makeTempFolder() : m_options.dataDir;
     std::error_code ec;
     fs::create_directories(m_dataDir, ec);
-    engine::seedRandom(m_options.seed);
+    m_seed = m_options.seed;
+    engine::seedRandom(m_seed);
     m_trace = std::make_unique<TraceWriter>(m_options.trace, [this] { return m_frame; });
 }
 
@@ -190,7 +191,8 @@ void Runner::execute(const ScriptLine& line)
             expectWords(w, 2, 2);
             auto n = count(w, 1, "seed");
             if (n > 0xffffffffull) throw std::string("seed must fit in 32 bits");
-            engine::seedRandom(static_cast<uint32_t>(n));
+            m_seed = static_cast<uint32_t>(n);
+            engine::seedRandom(m_seed);
         } else if (command == "dump") {
             dump(w);
         } else if (command == "screenshot") {
@@ -229,6 +231,9 @@ void Runner::launch(int width, int height)
 void Runner::relaunch()
 {
     teardown();
+    // The random source is process state too: the new launch draws the same numbers a fresh
+    // process with this seed would.
+    engine::seedRandom(m_seed);
     launch(m_width, m_height);
 }
 

@@ -3,8 +3,8 @@
 //
 // The runner owns the engine context for the game: `launch` creates it and enters the game through
 // its entry points, `relaunch` ends the game's state as a new process would and launches again
-// (the store and the writable folder stay). Errors of the script itself stop the run with a
-// message naming the line and exit status 2.
+// (the store and the writable folder stay; the random source starts again from its seed). Errors
+// of the script itself stop the run with a message naming the line and exit status 2.
 #pragma once
 
 #include "game_entry.h"
@@ -73,6 +73,9 @@ private:
     bool m_launched = false;
     int m_width = 768, m_height = 1024;
     uint64_t m_frame = 0;
+    // The seed the random source last started from (`--seed` or a `seed` command): a relaunch
+    // starts it there again, as a new process given that seed would.
+    uint32_t m_seed = 1;
 };
 
 }  // namespace runner

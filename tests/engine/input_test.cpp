@@ -194,6 +194,16 @@ TEST_F(InputTest, MenusClaimTouchesOnTheirItems)
     // A touch beside the item goes to the layer.
     tap(1, {384 + 60, 512 + 100});
     EXPECT_EQ(screen->events, (Events{"began 1", "ended 1"}));
+
+    // A finger that goes down again without its up (the host lost it) lets go of the item it
+    // pressed: the button does not stay shown pressed, and the new touch is a fresh one.
+    down(3, onPlay);
+    EXPECT_TRUE(play->isSelected());
+    down(3, {10, 10});
+    EXPECT_FALSE(play->isSelected());
+    up(3, {10, 10});
+    EXPECT_EQ(taps.size(), 1u);
+    EXPECT_EQ(screen->events, (Events{"began 1", "ended 1", "began 3", "ended 3"}));
 }
 
 TEST_F(InputTest, DisabledOrHiddenItemsDoNotClaim)

@@ -2,11 +2,13 @@
 #include "engine/action_manager.h"
 #include "engine/image.h"
 #include "engine/layer.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/scheduler.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/transition.h"
 #include "scene_fixture.h"
 
@@ -197,6 +199,73 @@ TEST(NodeDrawing, NegativeZBeforeTheParentTiesInOrderAdded)
     drawn.clear();
     root->visit(renderer, AffineTransform::identity());
     EXPECT_EQ(drawn, (std::vector<int>{1, 3, 5, 0, 4, 7, 2}));
+}
+
+// A solid picture of one colour, as a texture the test owns.
+Ptr<Texture> solidPicture(int w, int h, uint8_t r, uint8_t g, uint8_t b, const std::string& name)
+{
+    Image image(w, h);
+    image.fill(r, g, b, 255);
+    return Texture::create(std::move(image), name);
+}
+
+TEST(NodeDrawing, OpacityAndColourBelongToTheNodeAlone)
+{
+    // A faded, tinted parent over a plain child: the child draws at its own full look.
+    Ptr<Sprite> parent = Sprite::createWithTexture(solidPicture(8, 8, 255, 255, 255, "parent.png"));
+    parent->setAnchorPoint({0, 0});
+    parent->setOpacity(0);
+    parent->setColor({255, 0, 0});
+    Ptr<Sprite> child = Sprite::createWithTexture(solidPicture(4, 4, 255, 255, 255, "child.png"));
+    child->setAnchorPoint({0, 0});
+    parent->addChild(child);
+
+    Image target(8, 8);
+    target.fill(0, 0, 0, 255);
+    Renderer renderer(target);
+    parent->visit(renderer, AffineTransform::identity());
+    const uint8_t* underChild = target.pixel(1, 1);
+    EXPECT_EQ(underChild[0], 255);
+    EXPECT_EQ(underChild[1], 255);
+    EXPECT_EQ(underChild[2], 255);
+    EXPECT_EQ(target.pixel(6, 6)[0], 0) << "the parent at opacity 0 draws nothing";
+
+    // The parent shown and tinted: its own pixels are red, the child's stay white.
+    parent->setOpacity(255);
+    target.fill(0, 0, 0, 255);
+    parent->visit(renderer, AffineTransform::identity());
+    EXPECT_EQ(target.pixel(6, 6)[0], 255);
+    EXPECT_EQ(target.pixel(6, 6)[1], 0);
+    EXPECT_EQ(target.pixel(1, 1)[1], 255);
+}
+
+TEST(SpritePictures, AMissingPictureGivesAnEmptySpriteAndNewPicturesKeepItsPlace)
+{
+    setLogEnabled(false);
+    Ptr<Sprite> missing = Sprite::create("no such picture.png");
+    setLogEnabled(true);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->getContentSize(), (Size{0, 0}));
+    EXPECT_EQ(missing->pictureName(), "");
+    missing->setPosition(30, 40);
+    expectRect(missing->boundingBox(), 30, 40, 0, 0);
+
+    // A picture given later sets the content size and leaves the node where it was.
+    Ptr<Node> parent = Node::create();
+    parent->addChild(missing, 7);
+    missing->setAnchorPoint({0, 0});
+    missing->setScale(2);
+    missing->setTexture(solidPicture(10, 6, 0, 0, 255, "later.png"));
+    EXPECT_EQ(missing->getContentSize(), (Size{10, 6}));
+    EXPECT_EQ(missing->pictureName(), "later.png");
+    EXPECT_EQ(missing->getPosition(), (Vec2{30, 40}));
+    EXPECT_EQ(missing->getAnchorPoint(), (Vec2{0, 0}));
+    EXPECT_EQ(missing->getScaleX(), 2);
+    EXPECT_EQ(missing->getZOrder(), 7);
+    expectRect(missing->boundingBox(), 30, 40, 20, 12);
+    // Losing the picture again leaves an empty box at the same place.
+    missing->setTexture(Ptr<Texture>());
+    expectRect(missing->boundingBox(), 30, 40, 0, 0);
 }
 
 namespace inner {

@@ -5,12 +5,14 @@
 #include "engine/image.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
+#include "engine/random.h"
 #include "engine/scene.h"
 #include "engine/transition.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +27,19 @@ struct Seen {
     int loads = 0, renderInits = 0, allRenderInits = 0, resets = 0, backs = 0, backgrounds = 0, foregrounds = 0;
     std::vector<engine::Vec2> touches;  // began locations in design units
     std::vector<std::string> callbacks;
+    // Every touch event as "began|moved|ended X Y @FRAME", design units rounded.
+    std::vector<std::string> touchLog;
+    std::vector<uint32_t> firstDraws;  // the random source's first number after each launch
 };
 Seen g_seen;
+
+void logTouch(const char* phase, const std::vector<engine::Touch*>& touches)
+{
+    engine::Vec2 p = touches.front()->getLocation();
+    g_seen.touchLog.push_back(std::string(phase) + " " + std::to_string(static_cast<int>(std::lround(p.x))) + " " +
+                              std::to_string(static_cast<int>(std::lround(p.y))) + " @" +
+                              std::to_string(engine::Director::getInstance()->getFrameCount()));
+}
 
 class TestScreen : public engine::Layer {
 public:
@@ -40,7 +53,10 @@ public:
     void ccTouchesBegan(const std::vector<engine::Touch*>& touches) override
     {
         g_seen.touches.push_back(touches.front()->getLocation());
+        logTouch("began", touches);
     }
+    void ccTouchesMoved(const std::vector<engine::Touch*>& touches) override { logTouch("moved", touches); }
+    void ccTouchesEnded(const std::vector<engine::Touch*>& touches) override { logTouch("ended", touches); }
     void keyBackClicked() override { ++g_seen.backs; }
 
 private:
@@ -48,11 +64,12 @@ private:
     {
         setTouchEnabled(true);
         setKeypadEnabled(true);
-        // One button that opens the next page through a one-second round fade.
+        // One button that opens the next page through a one-second round fade; each page has it
+        // 100 units further right.
         auto button = engine::MenuItemImage::create("test button.png", "test button.png", [page](engine::Node*) {
             engine::Director::getInstance()->replaceScene(engine::RoundFade::create(1.0f, TestScreen::scene(page + 1)));
         });
-        button->setPosition(200, 300);
+        button->setPosition(200.0f + 100.0f * static_cast<float>(page - 1), 300);
         auto menu = engine::Menu::create({button});
         menu->setPosition(0, 0);
         addChild(menu);
@@ -67,7 +84,10 @@ public:
         auto* director = engine::Director::getInstance();
         director->setSurfaceSize(width, height);
         ++g_seen.allRenderInits;
-        if (++g_seen.renderInits == 1 || !director->getRunningScene()) director->runWithScene(TestScreen::scene(1));
+        if (++g_seen.renderInits == 1 || !director->getRunningScene()) {
+            g_seen.firstDraws.push_back(engine::random());
+            director->runWithScene(TestScreen::scene(1));
+        }
     }
     void enterBackground() override { ++g_seen.backgrounds; }
     void enterForeground() override { ++g_seen.foregrounds; }
@@ -168,8 +188,9 @@ TEST_F(RunnerTest, TapThroughAMenuStartsATransitionAndTheTraceIsTimed)
     auto dumps = events(r, "dump");
     ASSERT_EQ(dumps.size(), 1u);
     ASSERT_EQ(dumps[0]["data"].size(), 1u);
+    // The second page's button, 100 units right of the first one's.
     auto box = dumps[0]["data"][0]["box"];
-    EXPECT_EQ(box, nlohmann::json({160, 280, 80, 40}));
+    EXPECT_EQ(box, nlohmann::json({260, 280, 80, 40}));
     EXPECT_EQ(dumps[0]["data"][0]["class"], "MenuItemImage");
 }
 
@@ -217,6 +238,52 @@ TEST_F(RunnerTest, RelaunchKeepsTheStoreAndStartsTheClockAgain)
     EXPECT_EQ(dumps[0]["f"], 2);
     EXPECT_EQ(dumps[0]["data"]["launches"]["value"], 3);
     EXPECT_EQ(dumps[1]["data"]["backs"], 0);
+}
+
+TEST_F(RunnerTest, DragSpreadsItsMovesOverItsTimeAndEndsOnTheSecondPoint)
+{
+    // Four moves over half a second (30 frames): the down's frame, then the moves at the frames
+    // that reach 30 * i / 4, then the up one frame after the last stretch.
+    RunResult r = run("launch\n"
+                      "drag 100 100 200 300 4 0.5\n"
+                      "drag 10 10 20 10 3 0\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(g_seen.touchLog, (std::vector<std::string>{
+                                   "began 100 100 @1", "moved 125 150 @2", "moved 150 200 @9",
+                                   "moved 175 250 @17", "moved 200 300 @24", "ended 200 300 @32",
+                                   // No time given: one frame after each event still.
+                                   "began 10 10 @33", "moved 13 10 @34", "moved 17 10 @35", "moved 20 10 @36",
+                                   "ended 20 10 @37"}));
+}
+
+TEST_F(RunnerTest, PointsByPictureSearchTheIncomingSceneAndTakeOffsets)
+{
+    RunResult r = run("launch\n"
+                      "tap @\"test button.png\"\n"
+                      "wait 0.25\n"
+                      // Mid-fade both pages show the button; the entering page's is the one found.
+                      "dump node \"test button.png\"\n"
+                      "wait 1\n"
+                      "down @\"test button.png\"+50,-10\n"
+                      "up @\"test button.png\"+-50,10\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    auto dumps = events(r, "dump");
+    ASSERT_EQ(dumps.size(), 1u);
+    ASSERT_EQ(dumps[0]["data"].size(), 1u);
+    EXPECT_EQ(dumps[0]["data"][0]["box"], nlohmann::json({260, 280, 80, 40}));
+    // Off the button by the offset, so the screen's layer sees the touch, in design units.
+    ASSERT_EQ(g_seen.touchLog.size(), 2u);
+    EXPECT_EQ(g_seen.touchLog[0].substr(0, 15), "began 350 290 @");
+    EXPECT_EQ(g_seen.touchLog[1].substr(0, 15), "ended 250 310 @");
+}
+
+TEST_F(RunnerTest, RelaunchStartsTheRandomSourceAgainFromItsSeed)
+{
+    RunResult r = run("seed 9\nlaunch\nrelaunch\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    engine::seedRandom(9);
+    uint32_t expected = engine::random();
+    EXPECT_EQ(g_seen.firstDraws, (std::vector<uint32_t>{expected, expected}));
 }
 
 TEST_F(RunnerTest, ScriptErrorsNameTheLineAndExitWithTwo)

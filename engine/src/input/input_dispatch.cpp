@@ -151,7 +151,13 @@ void Director::deliverTouch(const InputEvent& event)
 
     // A touch that began on a menu item belongs to that menu.
     if (event.kind == InputKind::Began) {
-        m_claims.erase(event.id);
+        // A finger that goes down again without its up releases what it held.
+        if (auto held = m_claims.find(event.id); held != m_claims.end()) {
+            Ptr<MenuItem> pressed = held->second.item;
+            m_claims.erase(held);
+            if (pressed && pressed->isSelected())
+                pressed->unselected();
+        }
         if (MenuItem* item = topItemAt(*m_running, world)) {
             Ptr<MenuItem> keep(item);
             m_claims[event.id] = Claim{Ptr<Menu>(static_cast<Menu*>(item->getParent())), keep};
