@@ -2,46 +2,24 @@
 // (the dressed character from the makeover, ten side panels, the left column), and one frame
 // (actions, timers and drawing the whole 768 x 1024 frame) while the child is busy: the open
 // category's button and a thumbnail swinging, a side panel sliding and a flying copy in the air.
-#include "app/globals.h"
+#include "level_rig.h"
+
 #include "levels/dressup/dress_up_view.h"
 
-#include "engine/context.h"
-#include "engine/director.h"
 #include "engine/image.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-
 namespace {
 
-struct BenchGame {
-    BenchGame()
+// The generated resources, the makeover's first choices and this level's number; scenes are
+// built by each benchmark.
+struct BenchGame : LevelRig {
+    BenchGame() : LevelRig(MOONPETAL_RESOURCES)
     {
-        m_data = std::filesystem::temp_directory_path() / "moonpetal-dressup-bench";
-        engine::ContextSettings settings;
-        settings.resourcePaths.push_back(MOONPETAL_RESOURCES);
-        settings.writablePath = m_data.string();
-        context = std::make_unique<engine::Context>(std::move(settings));
-        resetGlobalsToInitial();
-        My_ScreenSize = engine::Size{768, 1024};
-        isIphone5 = true;
-        I5_Height = 44;
         resetMakeoverState();
         Which_Level = 4;
     }
-    ~BenchGame()
-    {
-        context.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_data, ec);
-    }
-    engine::Director& director() { return context->director(); }
-    std::unique_ptr<engine::Context> context;
-
-private:
-    std::filesystem::path m_data;
 };
 
 // Building the whole level, as the router does when it opens it (the pictures are in the texture

@@ -4,6 +4,7 @@ if(TARGET moonpetal_game)
   moonpetal_bench(makeup_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/makeup_bench.cpp
     LIBS moonpetal_game engine)
+  target_include_directories(makeup_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/game)
   target_compile_definitions(makeup_bench PRIVATE MOONPETAL_RESOURCES="${CMAKE_BINARY_DIR}/resources")
   if(TARGET moonpetal_assets)
     add_dependencies(makeup_bench moonpetal_assets)

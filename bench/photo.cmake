@@ -2,7 +2,7 @@
 moonpetal_bench(photo_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/photo_bench.cpp
   LIBS moonpetal_game engine)
-target_include_directories(photo_bench PRIVATE ${PROJECT_SOURCE_DIR}/game)
+target_include_directories(photo_bench PRIVATE ${PROJECT_SOURCE_DIR}/game ${PROJECT_SOURCE_DIR}/tests/game)
 target_compile_definitions(photo_bench PRIVATE MOONPETAL_RESOURCES="${CMAKE_BINARY_DIR}/resources")
 if(TARGET moonpetal_assets)
   add_dependencies(photo_bench moonpetal_assets)

@@ -3,41 +3,22 @@
 // busiest moment (a companion idling, all six effects emitting, the effects panel open with six
 // icons rocking), drawn in full or only advanced, and taking a photo (drawing the photo, writing
 // "popup_save.png" and reading it back for the popup).
-#include "app/globals.h"
-#include "engine/context.h"
-#include "engine/director.h"
+#include "level_rig.h"
+
 #include "engine/image.h"
 #include "levels/photo/view_6_camara.h"
 
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <memory>
 
 namespace {
 
-struct BenchGame {
-    BenchGame()
+// The generated resources, the makeover's first choices and this level's number.
+struct BenchGame : LevelRig {
+    BenchGame() : LevelRig(MOONPETAL_RESOURCES)
     {
-        m_data = std::filesystem::temp_directory_path() / "moonpetal-photo-bench";
-        std::filesystem::create_directories(m_data);
-        engine::ContextSettings settings;
-        settings.resourcePaths.push_back(MOONPETAL_RESOURCES);
-        settings.writablePath = m_data.string() + "/";
-        context = std::make_unique<engine::Context>(std::move(settings));
-        resetGlobalsToInitial();
-        My_ScreenSize = engine::Size{768, 1024};
-        isIphone5 = true;
-        I5_Height = 44;
         resetMakeoverState();
         Which_Level = 5;
     }
-    ~BenchGame()
-    {
-        context.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_data, ec);
-    }
-    engine::Director& director() { return context->director(); }
 
     // A tap at a point of the level's layer, which is squashed to 0.8 and lowered by 100.
     void tap(engine::Vec2 levelPoint, int framesAfter)
@@ -53,9 +34,7 @@ struct BenchGame {
     // Opens the level and brings it to its busiest moment: the rabbit chosen, every effect on.
     view_6_camara* openBusyLevel()
     {
-        engine::Ptr<engine::Scene> scene = view_6_camara::scene();
-        auto* level = static_cast<view_6_camara*>(scene->getChildren().front().get());
-        director().runWithScene(scene);
+        view_6_camara* level = enter<view_6_camara>(5);
         for (int i = 0; i < 130; ++i)
             director().runFrame();   // touch is on
         tap({707.48f, 315.35f}, 40); // companion chooser
@@ -67,11 +46,6 @@ struct BenchGame {
             director().runFrame(); // the effects fill the frame
         return level;
     }
-
-    std::unique_ptr<engine::Context> context;
-
-private:
-    std::filesystem::path m_data;
 };
 
 // Building the whole level, as the router does when it opens it (the pictures are in the texture

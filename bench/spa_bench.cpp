@@ -1,61 +1,26 @@
 // Frame cost of the spa level with its soap bubbles: one whole frame (input, actions, timers and
 // drawing the scene into a 768 x 1024 picture) on page 1 with no bubble, and with 500 pulsing
 // bubbles of the three soaps on the face.
-#include "app/globals.h"
+#include "level_rig.h"
+
 #include "levels/spa/spa_view.h"
 
-#include "engine/context.h"
-#include "engine/director.h"
 #include "engine/image.h"
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <memory>
-#include <unistd.h>
 
 namespace {
 
 using engine::Vec2;
 
 // The spa level as the running scene of an engine context of its own, over the build's resources.
-struct SpaRig {
-    SpaRig()
+struct SpaRig : LevelRig {
+    SpaRig() : LevelRig(MOONPETAL_RESOURCES)
     {
-        m_data = std::filesystem::temp_directory_path() / ("moonpetal-spa-bench-" + std::to_string(::getpid()));
-        engine::ContextSettings settings;
-        settings.resourcePaths.push_back(MOONPETAL_RESOURCES);
-        settings.writablePath = m_data.string();
-        m_context = std::make_unique<engine::Context>(std::move(settings));
-        resetGlobalsToInitial();
-        My_ScreenSize = engine::Size{768, 1024};
-        isIphone5 = true;
-        I5_Height = 44;
-        Which_Level = 2;
-        scene = Spa_View::scene();
-        spa = dynamic_cast<Spa_View*>(scene->getChildren().front().get());
-        director().runWithScene(scene);
+        spa = enter<Spa_View>(2);
         frames(60);
     }
-    ~SpaRig()
-    {
-        spa = nullptr;
-        scene = nullptr;
-        m_context.reset();
-        resetGlobalsToInitial();
-        std::error_code ec;
-        std::filesystem::remove_all(m_data, ec);
-    }
-    engine::Director& director() { return m_context->director(); }
-    void frames(int n)
-    {
-        for (int i = 0; i < n; ++i) director().runFrame(engine::kFixedFrameStep);
-    }
-    // Touches in screen points (the surface is the design frame's size).
-    Vec2 pixels(Vec2 screen) const { return {screen.x, 1024 - screen.y}; }
-    void down(Vec2 p) { director().touchBegan(1, pixels(p)), frames(1); }
-    void move(Vec2 p) { director().touchMoved(1, pixels(p)), frames(1); }
-    void up(Vec2 p) { director().touchEnded(1, pixels(p)), frames(1); }
+    ~SpaRig() { spa = nullptr; }
     Vec2 screenOf(Vec2 layerPoint) const { return spa->convertToWorldSpace(layerPoint); }
 
     // Each soap rubbed over the face until `count` bubbles stand on it.
@@ -72,9 +37,6 @@ struct SpaRig {
         }
     }
 
-    std::filesystem::path m_data;
-    std::unique_ptr<engine::Context> m_context;
-    engine::Ptr<engine::Scene> scene;
     Spa_View* spa = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "app/loadin_screen.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 
 #include "engine/audio.h"
@@ -40,20 +41,9 @@ const ScreenRegistration kRegistration(ScreenId::Loading, &LoadinScreen::scene);
 
 }  // namespace
 
-engine::Ptr<LoadinScreen> LoadinScreen::create()
-{
-    engine::Ptr<LoadinScreen> layer(new LoadinScreen());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+engine::Ptr<LoadinScreen> LoadinScreen::create() { return app::createScreen(new LoadinScreen()); }
 
-engine::Ptr<engine::Scene> LoadinScreen::scene()
-{
-    engine::Ptr<engine::Scene> scene = engine::Scene::create();
-    engine::Ptr<LoadinScreen> layer = create();
-    if (layer) scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> LoadinScreen::scene() { return app::sceneWith<LoadinScreen>(); }
 
 bool LoadinScreen::init()
 {

@@ -1,6 +1,7 @@
 #include "menus/level_screen.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/entry_effects.h"
 #include "services/host_bridge.h"
@@ -41,20 +42,9 @@ const ScreenRegistration kRegistration(ScreenId::LevelScreen, &Level_Screen::sce
 
 }  // namespace
 
-engine::Ptr<Level_Screen> Level_Screen::create()
-{
-    engine::Ptr<Level_Screen> layer(new Level_Screen());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+engine::Ptr<Level_Screen> Level_Screen::create() { return app::createScreen(new Level_Screen()); }
 
-engine::Ptr<engine::Scene> Level_Screen::scene()
-{
-    engine::Ptr<engine::Scene> scene = engine::Scene::create();
-    engine::Ptr<Level_Screen> layer = create();
-    if (layer) scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> Level_Screen::scene() { return app::sceneWith<Level_Screen>(); }
 
 bool Level_Screen::init()
 {

@@ -1,6 +1,7 @@
 #include "menus/main_screen.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/entry_effects.h"
 #include "services/host_bridge.h"
@@ -38,20 +39,9 @@ const ScreenRegistration kRegistration(ScreenId::Home, &Main_Screen::scene);
 
 }  // namespace
 
-engine::Ptr<Main_Screen> Main_Screen::create()
-{
-    engine::Ptr<Main_Screen> layer(new Main_Screen());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+engine::Ptr<Main_Screen> Main_Screen::create() { return app::createScreen(new Main_Screen()); }
 
-engine::Ptr<engine::Scene> Main_Screen::scene()
-{
-    engine::Ptr<engine::Scene> scene = engine::Scene::create();
-    engine::Ptr<Main_Screen> layer = create();
-    if (layer) scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> Main_Screen::scene() { return app::sceneWith<Main_Screen>(); }
 
 bool Main_Screen::init()
 {

@@ -3,6 +3,7 @@
 #include "menus/story_view.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/entry_effects.h"
 #include "effects/particle_setup.h"
@@ -90,20 +91,9 @@ const ScreenRegistration kRegistration(ScreenId::Story, &Story_View::scene);
 
 }  // namespace
 
-engine::Ptr<Story_View> Story_View::create()
-{
-    engine::Ptr<Story_View> layer(new Story_View());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+engine::Ptr<Story_View> Story_View::create() { return app::createScreen(new Story_View()); }
 
-engine::Ptr<engine::Scene> Story_View::scene()
-{
-    engine::Ptr<engine::Scene> scene = engine::Scene::create();
-    engine::Ptr<Story_View> layer = create();
-    if (layer) scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> Story_View::scene() { return app::sceneWith<Story_View>(); }
 
 bool Story_View::init()
 {

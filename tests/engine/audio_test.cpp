@@ -4,6 +4,7 @@
 #include "../../engine/src/audio/recording_backend.h"
 #include "../../engine/src/audio/sound_duration.h"
 #include "sound_samples.h"
+#include "test_support.h"
 
 #include "engine/audio.h"
 #include "engine/files.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -133,29 +133,15 @@ TEST(SoundDuration, ReadsEachFormatFromItsHeaders)
 
 // --- The audio engine ----------------------------------------------------------------------------
 
-struct Event {
-    std::string ev;
-    nlohmann::json fields;
-};
-
-class RecordingSink : public TraceSink {
-public:
-    void event(std::string_view ev, const nlohmann::json& fields) override
-    {
-        events.push_back({std::string(ev), fields});
-    }
-    std::vector<Event> events;
-};
+using test_support::Event;
+using test_support::RecordingSink;
 
 // Sounds in a resource folder, the engine on a clock the test moves, and a trace.
 class Audio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("moonpetal_audio_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = test_support::freshTestFolder("moonpetal_audio");
         sound_samples::write(m_dir / "tap button.wav", sound_samples::wav(0.5));
         sound_samples::write(m_dir / "voice.wav", sound_samples::wav(2.0));
         sound_samples::write(m_dir / "Main Screen.wav", sound_samples::wav(3.0));

@@ -6,10 +6,10 @@
 #include "engine/message_box.h"
 #include "engine/store.h"
 #include "engine/trace.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,19 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Event {
-    std::string ev;
-    nlohmann::json fields;
-};
-
-class RecordingSink : public TraceSink {
-public:
-    void event(std::string_view ev, const nlohmann::json& fields) override
-    {
-        events.push_back({std::string(ev), fields});
-    }
-    std::vector<Event> events;
-};
+using test_support::Event;
+using test_support::RecordingSink;
 
 std::string readText(const fs::path& path)
 {
@@ -68,11 +57,7 @@ class Platform : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("moonpetal_platform_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = test_support::freshTestFolder("moonpetal_platform");
         m_files.setSearchPaths({(m_dir / "first").string(), (m_dir / "second").string()});
         m_files.setWritablePath((m_dir / "data").string());
         FileUtils::setCurrent(&m_files);

@@ -6,11 +6,11 @@
 #include "engine/log.h"
 #include "engine/texture.h"
 #include "engine/trace.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -23,33 +23,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Event {
-    std::string ev;
-    nlohmann::json fields;
-};
-
-class RecordingSink : public TraceSink {
-public:
-    void event(std::string_view ev, const nlohmann::json& fields) override { events.push_back({std::string(ev), fields}); }
-    std::vector<Event> named(const std::string& ev) const
-    {
-        std::vector<Event> out;
-        for (const Event& e : events)
-            if (e.ev == ev) out.push_back(e);
-        return out;
-    }
-    std::vector<Event> events;
-};
+using test_support::Event;
+using test_support::RecordingSink;
 
 // A fresh folder for pictures, a search path and writable folder on it, a trace sink, and a cache.
 class PictureFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("moonpetal_png_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = test_support::freshTestFolder("moonpetal_png");
         fs::create_directories(m_dir / "res");
         m_files.setSearchPaths({(m_dir / "res").string()});
         m_files.setWritablePath((m_dir / "out").string());

@@ -1,5 +1,5 @@
-// A flower bath of its own for unit tests and benchmarks: an engine context over the build's
-// generated resources, the level as the running scene, and touches given in screen points.
+// A flower bath of its own for unit tests and benchmarks: the level as the running scene of a
+// level rig, and the gestures the bath's checks need, in screen points.
 //
 //     BathRig rig(scenario::resourceFolder());
 //     rig.turnPages(2);          // page 3
@@ -7,54 +7,22 @@
 //     rig.rinse();               // the shower over every drop
 #pragma once
 
-#include "app/globals.h"
+#include "level_rig.h"
+
 #include "levels/bath/bath_layout.h"
 #include "levels/bath/flower_bath.h"
 
-#include "engine/context.h"
-#include "engine/director.h"
-#include "engine/scene.h"
-
-#include <filesystem>
-#include <memory>
+#include <algorithm>
 #include <string>
-#include <unistd.h>
 
-class BathRig {
+class BathRig : public LevelRig {
 public:
-    explicit BathRig(const std::string& resources)
+    explicit BathRig(const std::string& resources) : LevelRig(resources)
     {
-        m_data = std::filesystem::temp_directory_path() /
-                 ("moonpetal-bath-rig-" + std::to_string(::getpid()) + "-" + std::to_string(++counter()));
-        engine::ContextSettings settings;
-        settings.resourcePaths.push_back(resources);
-        settings.writablePath = m_data.string();
-        m_context = std::make_unique<engine::Context>(std::move(settings));
-        resetGlobalsToInitial();
-        My_ScreenSize = engine::Size{768, 1024};
-        isIphone5 = true;
-        I5_Height = 44;
-        Which_Level = 1;
-        scene = Flower_Bath::scene();
-        bath = dynamic_cast<Flower_Bath*>(scene->getChildren().front().get());
-        director().runWithScene(scene);
+        bath = enter<Flower_Bath>(1);
         frames(200);  // touch comes on after 3.08 s
     }
-    ~BathRig()
-    {
-        bath = nullptr;
-        scene = nullptr;
-        m_context.reset();
-        resetGlobalsToInitial();
-        std::error_code ec;
-        std::filesystem::remove_all(m_data, ec);
-    }
-
-    engine::Director& director() { return m_context->director(); }
-    void frames(int n)
-    {
-        for (int i = 0; i < n; ++i) director().runFrame(engine::kFixedFrameStep);
-    }
+    ~BathRig() { bath = nullptr; }
 
     // Screen point of a layer point of the bath, and the screen centre of a node.
     engine::Vec2 screenOf(engine::Vec2 layerPoint) const { return bath->convertToWorldSpace(layerPoint); }
@@ -63,10 +31,6 @@ public:
         const engine::Rect box = node->boundingBox();
         return node->getParent()->convertToWorldSpace(box.center());
     }
-
-    void down(engine::Vec2 screen) { director().touchBegan(1, pixels(screen)), frames(1); }
-    void move(engine::Vec2 screen) { director().touchMoved(1, pixels(screen)), frames(1); }
-    void up(engine::Vec2 screen) { director().touchEnded(1, pixels(screen)), frames(1); }
 
     void turnPages(int count)
     {
@@ -103,17 +67,5 @@ public:
         frames(2);
     }
 
-    engine::Ptr<engine::Scene> scene;
     Flower_Bath* bath = nullptr;
-
-private:
-    static int& counter()
-    {
-        static int runs = 0;
-        return runs;
-    }
-    static engine::Vec2 pixels(engine::Vec2 screen) { return {screen.x, engine::kDesignHeight - screen.y}; }
-
-    std::filesystem::path m_data;
-    std::unique_ptr<engine::Context> m_context;
 };

@@ -1,6 +1,7 @@
 #include "levels/bath/flower_bath.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/custom_actions.h"
 #include "effects/entry_effects.h"
@@ -66,20 +67,9 @@ engine::ParticleSystem* addParticles(engine::Node* parent, const char* file, Vec
 
 }  // namespace
 
-engine::Ptr<Flower_Bath> Flower_Bath::create()
-{
-    Ptr<Flower_Bath> layer(new Flower_Bath());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+engine::Ptr<Flower_Bath> Flower_Bath::create() { return app::createScreen(new Flower_Bath()); }
 
-engine::Ptr<engine::Scene> Flower_Bath::scene()
-{
-    Ptr<engine::Scene> scene = engine::Scene::create();
-    Ptr<Flower_Bath> layer = create();
-    if (layer) scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> Flower_Bath::scene() { return app::sceneWith<Flower_Bath>(); }
 
 bool Flower_Bath::init()
 {

@@ -1,6 +1,7 @@
 #include "levels/dressup/dress_up_view.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/custom_actions.h"
 #include "effects/particle_setup.h"
@@ -60,20 +61,9 @@ const ScreenRegistration kRegistration(ScreenId::DressUp, &Dress_up_view::scene)
 
 }  // namespace
 
-engine::Ptr<Dress_up_view> Dress_up_view::create()
-{
-    engine::Ptr<Dress_up_view> layer(new Dress_up_view());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+engine::Ptr<Dress_up_view> Dress_up_view::create() { return app::createScreen(new Dress_up_view()); }
 
-engine::Ptr<engine::Scene> Dress_up_view::scene()
-{
-    engine::Ptr<engine::Scene> scene = engine::Scene::create();
-    engine::Ptr<Dress_up_view> layer = create();
-    if (layer) scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> Dress_up_view::scene() { return app::sceneWith<Dress_up_view>(); }
 
 bool Dress_up_view::init()
 {

@@ -5,6 +5,7 @@
 #include "levels/makeup/makeup_layout.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/entry_effects.h"
 
@@ -26,19 +27,9 @@ const ScreenRegistration kRegistration(ScreenId::Makeup, &Makeup_view::scene);
 
 }  // namespace
 
-Ptr<Makeup_view> Makeup_view::create()
-{
-    Ptr<Makeup_view> layer(new Makeup_view());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+Ptr<Makeup_view> Makeup_view::create() { return app::createScreen(new Makeup_view()); }
 
-Ptr<Scene> Makeup_view::scene()
-{
-    Ptr<Scene> scene = Scene::create();
-    if (Ptr<Makeup_view> layer = create()) scene->addChild(layer);
-    return scene;
-}
+Ptr<Scene> Makeup_view::scene() { return app::sceneWith<Makeup_view>(); }
 
 bool Makeup_view::init()
 {

@@ -1,5 +1,6 @@
 #include "levels/photo/view_6_camara.h"
 
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/custom_actions.h"
 #include "effects/particle_setup.h"
@@ -70,22 +71,9 @@ const ScreenRegistration kRegistration(ScreenId::Photo, &view_6_camara::scene);
 
 } // namespace
 
-engine::Ptr<view_6_camara> view_6_camara::create()
-{
-    engine::Ptr<view_6_camara> layer(new view_6_camara());
-    if (!layer->init())
-        return nullptr;
-    return layer;
-}
+engine::Ptr<view_6_camara> view_6_camara::create() { return app::createScreen(new view_6_camara()); }
 
-engine::Ptr<engine::Scene> view_6_camara::scene()
-{
-    engine::Ptr<engine::Scene> scene = engine::Scene::create();
-    engine::Ptr<view_6_camara> layer = create();
-    if (layer)
-        scene->addChild(layer);
-    return scene;
-}
+engine::Ptr<engine::Scene> view_6_camara::scene() { return app::sceneWith<view_6_camara>(); }
 
 bool view_6_camara::init()
 {

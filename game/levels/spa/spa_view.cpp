@@ -6,6 +6,7 @@
 #include "levels/spa/spa_points.h"
 
 #include "app/globals.h"
+#include "app/screen.h"
 #include "app/screen_registry.h"
 #include "effects/entry_effects.h"
 #include "effects/particle_setup.h"
@@ -31,19 +32,9 @@ Ptr<RepeatForever> forever(Ptr<FiniteTimeAction> action) { return RepeatForever:
 
 }  // namespace
 
-Ptr<Spa_View> Spa_View::create()
-{
-    Ptr<Spa_View> layer(new Spa_View());
-    if (!layer->init()) return nullptr;
-    return layer;
-}
+Ptr<Spa_View> Spa_View::create() { return app::createScreen(new Spa_View()); }
 
-Ptr<Scene> Spa_View::scene()
-{
-    Ptr<Scene> scene = Scene::create();
-    if (Ptr<Spa_View> layer = create()) scene->addChild(layer);
-    return scene;
-}
+Ptr<Scene> Spa_View::scene() { return app::sceneWith<Spa_View>(); }
 
 Sprite* Spa_View::addSprite(Node* parent, const std::string& picture, Vec2 at, int z)
 {

@@ -1,0 +1,54 @@
+// Small pieces the engine's tests share: a trace sink that keeps every event it is given, and a
+// fresh folder per test, named after the process and the running test so that tests run in
+// parallel never meet in one folder.
+#pragma once
+
+#include "engine/trace.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+struct Event {
+    std::string ev;
+    nlohmann::json fields;
+};
+
+class RecordingSink : public engine::TraceSink {
+public:
+    void event(std::string_view ev, const nlohmann::json& fields) override
+    {
+        events.push_back({std::string(ev), fields});
+    }
+    // The events of one name, in the order they came.
+    std::vector<Event> named(const std::string& ev) const
+    {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.ev == ev) out.push_back(e);
+        return out;
+    }
+    std::vector<Event> events;
+};
+
+// An empty folder under the system's temporary folder for the running test; whatever an earlier
+// run left there is removed first.
+inline std::filesystem::path freshTestFolder(const std::string& prefix)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        (prefix + "_" + std::to_string(::getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace test_support
