@@ -257,21 +257,21 @@ void Runner::runFrames(uint64_t count)
 engine::Vec2 Runner::resolvePoint(const std::vector<std::string>& words, size_t& at)
 {
     size_t start = at;
-    auto spec = parsePoint(words, at);
-    if (!spec) {
+    auto point = parsePoint(words, at);
+    if (!point) {
         if (start >= words.size()) throw std::string("missing point");
         throw "bad point " + quoteWord(words[start]) + " (X Y, @NAME, @NAME#K, then +DX,DY)";
     }
-    if (!spec->byName) return {static_cast<float>(spec->x), static_cast<float>(spec->y)};
+    if (!point->byName) return {static_cast<float>(point->x), static_cast<float>(point->y)};
     engine::Scene* scene = engine::Director::getInstance()->getActiveScene();
     if (!scene) throw std::string("no scene is running");
-    auto nodes = nodesWithPicture(*scene, spec->name);
-    if (nodes.empty()) throw "node not found: no node shows the picture " + quoteWord(spec->name);
-    if (static_cast<size_t>(spec->index) > nodes.size())
-        throw "node not found: " + quoteWord(spec->name) + "#" + std::to_string(spec->index) + " (only " +
+    auto nodes = nodesWithPicture(*scene, point->name);
+    if (nodes.empty()) throw "node not found: no node shows the picture " + quoteWord(point->name);
+    if (static_cast<size_t>(point->index) > nodes.size())
+        throw "node not found: " + quoteWord(point->name) + "#" + std::to_string(point->index) + " (only " +
             std::to_string(nodes.size()) + " shown)";
-    engine::Vec2 centre = worldBox(*nodes[spec->index - 1]).center();
-    return {centre.x + static_cast<float>(spec->x), centre.y + static_cast<float>(spec->y)};
+    engine::Vec2 centre = worldBox(*nodes[point->index - 1]).center();
+    return {centre.x + static_cast<float>(point->x), centre.y + static_cast<float>(point->y)};
 }
 
 void Runner::touch(int phase, const std::vector<std::string>& words, size_t at)
