@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include "engine/node.h"
+
 int32_t Which_Level = 0;
 int32_t Which_Story = 1;
 
@@ -62,6 +64,15 @@ float POSY()
 }
 
 float POSS() { return (POSX() + POSY()) / 2.0f; }
+
+void applyTallScreenLayout(engine::Node& screen, engine::Node& background)
+{
+    if (!isIphone5) return;
+    background.setScaleY(1.3f);
+    background.setPositionY(background.getPositionY() + 100);
+    screen.setScaleY(screen.getScaleY() * 0.8f);
+    screen.setPositionY(screen.getPositionY() - 100);
+}
 
 void resetMakeoverState()
 {

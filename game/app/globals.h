@@ -83,6 +83,14 @@ float POSY();
 // The uniform scale (POSX() + POSY()) / 2.
 float POSS();
 
+namespace engine {
+class Node;
+}
+// The tall-screen layout most screens apply at the end of `init`: the background stretched to 1.3
+// and raised by 100, the screen's layer squashed to 0.8 and lowered by 100. Nothing without
+// `isIphone5`.
+void applyTallScreenLayout(engine::Node& screen, engine::Node& background);
+
 // Restores the fresh makeover (opening the home screen, entering level 1 or 2). Leaves the
 // issave_* flags alone.
 void resetMakeoverState();

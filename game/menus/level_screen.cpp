@@ -99,13 +99,8 @@ bool Level_Screen::init()
     m_homeButton = addPicture(this, "Setting_home.png", at(60, 955 + 5.5f * h), 0);
     EntryEffects::EntryAction(m_homeButton, 1.0f, 0.5f, EnterFromLeft);
 
-    // Tall-screen layout: the background stretched and raised, the whole layer squashed and lowered
-    if (isIphone5) {
-        m_background->setScaleY(1.3f);
-        m_background->setPositionY(m_background->getPositionY() + 100);
-        setScaleY(getScaleY() * 0.8f);
-        setPositionY(getPositionY() - 100);
-    }
+    // Tall-screen layout
+    applyTallScreenLayout(*this, *m_background);
     return true;
 }
 

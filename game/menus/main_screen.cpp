@@ -123,13 +123,8 @@ bool Main_Screen::init()
 
     scheduleOnce(&Main_Screen::set_varaible, kOpeningLock);
 
-    // Tall-screen layout: the background stretched and raised, the whole layer squashed and lowered
-    if (isIphone5) {
-        m_background->setScaleY(1.3f);
-        m_background->setPositionY(m_background->getPositionY() + 100);
-        setScaleY(0.8f);
-        setPositionY(getPositionY() - 100);
-    }
+    // Tall-screen layout
+    applyTallScreenLayout(*this, *m_background);
     return true;
 }
 

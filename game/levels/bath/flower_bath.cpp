@@ -278,11 +278,7 @@ void Flower_Bath::createPickUpZones()
 
 void Flower_Bath::applyTallScreenLayout()
 {
-    if (!isIphone5) return;
-    setScaleY(0.8f);
-    setPositionY(getPositionY() - 100);
-    m_background->setScaleY(1.3f);
-    m_background->setPositionY(m_background->getPositionY() + 100);
+    ::applyTallScreenLayout(*this, *m_background);
 }
 
 void Flower_Bath::CreateBottomPanel()

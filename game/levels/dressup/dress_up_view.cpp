@@ -104,13 +104,8 @@ bool Dress_up_view::init()
 
     scheduleUpdate();
 
-    // Tall-screen layout: the background stretched and raised, the whole layer squashed and lowered
-    if (isIphone5) {
-        m_background->setScaleY(1.3f);
-        m_background->setPositionY(m_background->getPositionY() + 100);
-        setScaleY(0.8f);
-        setPositionY(getPositionY() - 100);
-    }
+    // Tall-screen layout
+    applyTallScreenLayout(*this, *m_background);
 
     scheduleOnce(&Dress_up_view::KeyPadEnable, kKeyBackDelay);
     return true;

@@ -181,13 +181,8 @@ bool view_6_camara::init()
     particl_panel_come();
     m_effectsPanel->setPosition(design(kEffectsPanelClosed));
 
-    // Tall-screen layout: the background stretched and raised, the whole layer squashed and lowered
-    if (isIphone5) {
-        m_backgroundPicture->setScaleY(1.3f);
-        m_backgroundPicture->setPositionY(m_backgroundPicture->getPositionY() + 100);
-        setScaleY(getScaleY() * 0.8f);
-        setPositionY(getPositionY() - 100);
-    }
+    // Tall-screen layout
+    applyTallScreenLayout(*this, *m_backgroundPicture);
 
     scheduleOnce(&view_6_camara::KeyPadEnable, kKeyBackDelay);
     return true;
