@@ -1,6 +1,10 @@
 #include "app/screen_registry.h"
 
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/transition.h"
 
 #include <array>
 
@@ -88,4 +92,18 @@ ScreenRegistration::ScreenRegistration(ScreenId id, SceneFactory factory)
 {
     builtIn()[size_t(id)] = factory;
     registerScreen(id, std::move(factory));
+}
+
+void leaveScreenFor(engine::Node& screen, ScreenId id, float fadeSeconds)
+{
+    if (auto* layer = dynamic_cast<engine::Layer*>(&screen)) {
+        layer->setKeypadEnabled(false);
+        layer->setTouchEnabled(false);
+    }
+    screen.stopAllActions();
+    screen.unscheduleAllCallbacks();
+    engine::AudioEngine::getInstance()->stopAllEffects();
+    engine::Ptr<engine::Scene> next = createScreenScene(id);
+    engine::Director* director = engine::Director::getInstance();
+    if (next && director) director->replaceScene(engine::RoundFade::create(fadeSeconds, std::move(next)));
 }

@@ -39,6 +39,11 @@ void registerScreen(ScreenId id, SceneFactory factory);
 bool isScreenRegistered(ScreenId id);
 // Builds a new scene of the screen; nullptr (logged) when it is not registered or its `init` failed.
 engine::Ptr<engine::Scene> createScreenScene(ScreenId id);
+// Leaves `screen` for another screen under a round fade of `fadeSeconds`: the leaving screen first
+// switches its touch and back key off, stops its actions, timers and sounds (the transition lets
+// both scenes tick), then the next scene replaces it. When the next screen is missing (logged)
+// the leaving screen stays, switched off.
+void leaveScreenFor(engine::Node& screen, ScreenId id, float fadeSeconds);
 // The screen of level 1 to 5; nullopt outside that range.
 std::optional<ScreenId> screenOfLevel(int level);
 // The class name of a screen ("Main_Screen", "LoadinScreen" ...), and back.

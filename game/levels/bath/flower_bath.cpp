@@ -585,13 +585,7 @@ void Flower_Bath::keyBackClicked()
         engine::log("bath: no level screen to go back to");
         return;
     }
-    setKeypadEnabled(false);
-    setTouchEnabled(false);
-    stopAllActions();
-    unscheduleAllCallbacks();
-    audio().stopAllEffects();
-    if (Ptr<engine::Scene> next = createScreenScene(ScreenId::LevelScreen))
-        engine::Director::getInstance()->replaceScene(engine::RoundFade::create(1.0f, std::move(next)));
+    leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 
 std::vector<engine::Node*> Flower_Bath::shareHiddenNodes() { return {m_nextArrow, m_previousArrow}; }

@@ -228,13 +228,7 @@ void Dress_up_view::update(float)
 
 void Dress_up_view::keyBackClicked()
 {
-    setKeypadEnabled(false);
-    setTouchEnabled(false);
-    stopAllActions();
-    unscheduleAllCallbacks();
-    engine::AudioEngine::getInstance()->stopAllEffects();
-    engine::Ptr<engine::Scene> next = createScreenScene(ScreenId::LevelScreen);
-    if (next) engine::Director::getInstance()->replaceScene(engine::RoundFade::create(1.0f, std::move(next)));
+    leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 
 void Dress_up_view::last_vocal(float)

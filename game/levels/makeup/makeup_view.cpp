@@ -471,15 +471,8 @@ void Makeup_view::keyBackClicked()
 
 void Makeup_view::leaveToLevelScreen()
 {
-    setTouchEnabled(false);
-    setKeypadEnabled(false);
-    stopAllActions();
-    unscheduleAllCallbacks();
     unscheduleUpdate();
-    audio().stopAllEffects();
-    Ptr<Scene> next = createScreenScene(ScreenId::LevelScreen);
-    Director* director = Director::getInstance();
-    if (next && director) director->replaceScene(RoundFade::create(1.0f, std::move(next)));
+    leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 
 std::vector<Node*> Makeup_view::shareHiddenNodes()

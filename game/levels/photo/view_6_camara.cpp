@@ -277,15 +277,7 @@ void view_6_camara::keyBackClicked()
     }
 
     // Leave for the level screen
-    setKeypadEnabled(false);
-    setTouchEnabled(false);
-    stopAllActions();
-    unscheduleAllCallbacks();
-    audio().stopAllEffects();
-    engine::Ptr<engine::Scene> next = createScreenScene(ScreenId::LevelScreen);
-    if (next)
-        engine::Director::getInstance()->replaceScene(
-            engine::RoundFade::create(1.0f, std::move(next)));
+    leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 
 void view_6_camara::redirectView(float)

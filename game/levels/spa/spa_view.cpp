@@ -504,13 +504,7 @@ void Spa_View::last_vocal(float) { playVoice("I AM LOOKING MUCH BETTER NOW .mp3"
 
 void Spa_View::keyBackClicked()
 {
-    setKeypadEnabled(false);
-    setTouchEnabled(false);
-    stopAllActions();
-    unscheduleAllCallbacks();
-    AudioEngine::getInstance()->stopAllEffects();
-    Ptr<Scene> next = createScreenScene(ScreenId::LevelScreen);
-    if (next) Director::getInstance()->replaceScene(RoundFade::create(1.0f, std::move(next)));
+    leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 
 std::vector<Node*> Spa_View::shareHiddenNodes() { return {m_nextButton, m_previousButton, m_hintHand}; }
