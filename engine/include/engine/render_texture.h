@@ -74,6 +74,8 @@ protected:
     RenderTexture(int width, int height);
 
 private:
+    // Points later visits at the canvas now innermost in drawing, or at none.
+    static void restoreOuterTarget();
     Ptr<Texture> m_texture;
     Ptr<Sprite> m_sprite;
     std::unique_ptr<Renderer> m_renderer;

@@ -47,18 +47,24 @@ RenderTexture::RenderTexture(int width, int height)
     m_sprite->setPosition(m_contentSize.width * 0.5f, m_contentSize.height * 0.5f);
 }
 
-RenderTexture::~RenderTexture()
+void RenderTexture::restoreOuterTarget()
 {
-    // A canvas released while drawing must not stay the target of later visits.
     auto& stack = drawingStack();
-    if (std::find(stack.begin(), stack.end(), this) == stack.end()) return;
-    std::erase(stack, this);
     if (stack.empty()) {
         Node::setOffscreenTarget(nullptr, {});
     } else {
         RenderTexture* outer = stack.back();
         Node::setOffscreenTarget(outer->m_renderer.get(), spaceToCanvas(outer->pixelHeight()));
     }
+}
+
+RenderTexture::~RenderTexture()
+{
+    // A canvas released while drawing must not stay the target of later visits.
+    auto& stack = drawingStack();
+    if (std::find(stack.begin(), stack.end(), this) == stack.end()) return;
+    std::erase(stack, this);
+    restoreOuterTarget();
 }
 
 void RenderTexture::begin()
@@ -89,12 +95,7 @@ void RenderTexture::end()
     // Ends are expected innermost first; one out of order still leaves the stack consistent.
     auto& stack = drawingStack();
     std::erase(stack, this);
-    if (stack.empty()) {
-        Node::setOffscreenTarget(nullptr, {});
-    } else {
-        RenderTexture* outer = stack.back();
-        Node::setOffscreenTarget(outer->m_renderer.get(), spaceToCanvas(outer->pixelHeight()));
-    }
+    restoreOuterTarget();
 }
 
 void RenderTexture::clear(float r, float g, float b, float a)
