@@ -172,3 +172,45 @@ TEST(RendererPaths, LongRowsOfTheFusedPathMatchTheScalarReference)
     }
     EXPECT_EQ(differingPixels(drawAll(blob, draws, true, 301, 223), drawAll(blob, draws, false, 301, 223)), 0);
 }
+
+TEST(RendererPaths, SampleTablesFollowChangesToThePicture)
+{
+    // A picture drawn often enough to get a sample table, then changed: by hand, by a fill and by
+    // drawing into it. Each time the vector path must draw the picture as it is now.
+    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(3);
+    Image picture = randomPicture(rng, 41, 33);
+    const Image stamp = randomPicture(rng, 12, 12);
+    std::vector<Draw> draws;
+    for (int i = 0; i < 8; ++i) {
+        const Rect source = i % 2 ? Rect(0, 0, 41, 33) : Rect(4, 3, 30, 25);
+        const float turn = 0.7f * i, scale = 0.6f + 0.3f * i;
+        draws.push_back({source,
+                         AffineTransform::translation(48, 40) *
+                             AffineTransform{std::cos(turn) * scale, std::sin(turn) * scale, -std::sin(turn) * scale,
+                                             std::cos(turn) * scale, 0, 0} *
+                             AffineTransform::translation(-source.getMidX(), -source.getMidY()),
+                         {255, 255, 255, 255}, i % 3 ? BlendFunc::premultipliedAlpha() : BlendFunc::additive(),
+                         ColorMask::all()});
+    }
+    const auto changes = {
+        +[](Image& p, const Image&) {
+            for (int x = 0; x < p.width(); ++x) std::memset(p.pixel(x, 7), 0xff, 4);
+        },
+        +[](Image& p, const Image&) { p.fill(10, 20, 30, 40); },
+        +[](Image& p, const Image& s) {
+            Renderer(p).drawImage(s, Rect(0, 0, 12, 12), AffineTransform::translation(5, 5), {255, 255, 255, 255},
+                                  BlendFunc::premultipliedAlpha());
+        },
+    };
+    int step = 0;
+    for (auto change : changes) {
+        drawAll(picture, draws, true);  // the table is made for the pixels as they are
+        change(picture, stamp);
+        EXPECT_EQ(differingPixels(drawAll(picture, draws, true), drawAll(picture, draws, false)), 0) << "change " << step;
+        render::allowSampleTables(false);
+        EXPECT_EQ(differingPixels(drawAll(picture, draws, true), drawAll(picture, draws, false)), 0) << "change " << step;
+        render::allowSampleTables(true);
+        ++step;
+    }
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,17 +16,22 @@
 
 namespace engine {
 
+namespace render {
+struct SampleTable;
+}
+
 class Image {
 public:
     // The largest side accepted from a file or a constructor (larger requests give an empty image).
     static constexpr int kMaxSide = 16384;
 
-    Image() = default;
+    Image();
     // A transparent black image of the given pixel size; a negative or too large size gives an
     // empty image.
     Image(int width, int height);
     Image(Image&& other) noexcept;
     Image& operator=(Image&& other) noexcept;
+    ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -36,15 +42,31 @@ public:
     int height() const { return m_height; }
     bool empty() const { return m_width == 0 || m_height == 0; }
 
-    // Pixel (x, y) from the top left: 4 bytes r, g, b, a, premultiplied.
+    // Pixel (x, y) from the top left: 4 bytes r, g, b, a, premultiplied. The non-const accessors
+    // count as a change of the pixels (see `generation`).
     uint8_t* pixel(int x, int y) { return data() + (size_t(y) * m_width + x) * 4; }
     const uint8_t* pixel(int x, int y) const { return data() + (size_t(y) * m_width + x) * 4; }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(m_pixels.data()); }
+    uint8_t* data()
+    {
+        ++m_generation;
+        return reinterpret_cast<uint8_t*>(m_pixels.data());
+    }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_pixels.data()); }
     size_t byteSize() const { return m_pixels.size() * 4; }
     // Row y as packed pixels (see the top of this file).
-    uint32_t* row(int y) { return m_pixels.data() + size_t(y) * m_width; }
+    uint32_t* row(int y)
+    {
+        ++m_generation;
+        return m_pixels.data() + size_t(y) * m_width;
+    }
     const uint32_t* row(int y) const { return m_pixels.data() + size_t(y) * m_width; }
+
+    // Moves on with every access that may change the pixels (the non-const accessors, `fill`,
+    // assignment), so that what the renderer derives from the pixels can tell it is out of date.
+    // Writers take their pointers just before they write, never across a draw of the picture.
+    uint64_t generation() const { return m_generation; }
+    // Where the renderer keeps its sample table for these pixels (render/sample_table.h).
+    std::unique_ptr<render::SampleTable>& sampleTableSlot() const { return m_sampleTable; }
 
     // Fills every pixel with one premultiplied colour.
     void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
@@ -66,6 +88,8 @@ public:
 private:
     int m_width = 0, m_height = 0;
     std::vector<uint32_t> m_pixels;
+    uint64_t m_generation = 0;
+    mutable std::unique_ptr<render::SampleTable> m_sampleTable;
 };
 
 }  // namespace engine

@@ -3,12 +3,15 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/trace.h"
+#include "sample_table.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 namespace engine {
+
+Image::Image() = default;
 
 Image::Image(int width, int height)
 {
@@ -21,10 +24,14 @@ Image::Image(int width, int height)
 // A moved-from image is empty, not a size without pixels.
 Image::Image(Image&& other) noexcept
     : m_width(std::exchange(other.m_width, 0)), m_height(std::exchange(other.m_height, 0)),
-      m_pixels(std::move(other.m_pixels))
+      m_pixels(std::move(other.m_pixels)), m_generation(other.m_generation),
+      m_sampleTable(std::move(other.m_sampleTable))
 {
     other.m_pixels.clear();
+    ++other.m_generation;
 }
+
+Image::~Image() = default;
 
 Image& Image::operator=(Image&& other) noexcept
 {
@@ -33,6 +40,10 @@ Image& Image::operator=(Image&& other) noexcept
         m_height = std::exchange(other.m_height, 0);
         m_pixels = std::move(other.m_pixels);
         other.m_pixels.clear();
+        // The table goes with the pixels it was made from.
+        m_generation = other.m_generation;
+        ++other.m_generation;
+        m_sampleTable = std::move(other.m_sampleTable);
     }
     return *this;
 }
@@ -49,6 +60,7 @@ Image Image::clone() const
 void Image::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     uint32_t packed = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+    ++m_generation;
     std::fill(m_pixels.begin(), m_pixels.end(), packed);
 }
 

@@ -102,35 +102,6 @@ struct CoordinateLimits {
     }
 };
 
-// Where the texels of a rectangle that are not all zero lie, bounded by an octagon: the least
-// and greatest column x, row y, x + y and x - y among them.
-struct Footprint {
-    bool any = false;
-    int xMin = 0, xMax = 0, yMin = 0, yMax = 0, pMin = 0, pMax = 0, qMin = 0, qMax = 0;
-};
-
-// Scans each row from both ends to its first texel that is not zero, so the cost is the
-// transparent surround of the picture, not its area.
-Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1)
-{
-    Footprint f;
-    const int n = x1 - x0 + 1;
-    for (int y = y0; y <= y1; ++y) {
-        const uint32_t* row = image.row(y) + x0;
-        const int first = firstNonZero(row, n);
-        if (first == n) continue;
-        const int a = x0 + first, b = x0 + lastNonZero(row, n);
-        if (!f.any) {
-            f = {true, a, b, y, y, a + y, b + y, a - y, b - y};
-            continue;
-        }
-        f.xMin = std::min(f.xMin, a), f.xMax = std::max(f.xMax, b), f.yMax = y;
-        f.pMin = std::min(f.pMin, a + y), f.pMax = std::max(f.pMax, b + y);
-        f.qMin = std::min(f.qMin, a - y), f.qMax = std::max(f.qMax, b - y);
-    }
-    return f;
-}
-
 }  // namespace
 
 BlendFunc BlendFunc::fromGl(uint32_t src, uint32_t dst)
@@ -253,6 +224,8 @@ void Renderer::rasterize(const Quad& quad)
         bilinear.stride = image->width();
         bilinear.minX = sample.minX, bilinear.minY = sample.minY;
         bilinear.maxX = sample.maxX, bilinear.maxY = sample.maxY;
+        // Only the vector sampler reads the table.
+        if (needSource && !wholePixelCopy && hasAvx2()) bilinear.table = sampleTableFor(*image);
     }
     // Premultiplied OVER of a sampled picture, the common case, samples and blends in one pass.
     const bool fusedOver = image && needSource && !wholePixelCopy && kind == BlendKind::Over &&
@@ -284,14 +257,19 @@ void Renderer::rasterize(const Quad& quad)
     int footprintCount = 0;
     const bool zeroKeepsTarget = kind == BlendKind::Over || kind == BlendKind::StraightOver ||
                                  kind == BlendKind::AddAlpha || kind == BlendKind::Add || kind == BlendKind::Erase;
-    // The scan pays off when the picture has no more texels than the draw covers pixels, and not
-    // for small pictures: there (measured on 40 x 40 sprites) the scan and the extra bounds per
-    // row cost more than the few pixels they save.
+    // A picture with a sample table keeps the footprint of all its texels. Otherwise the scan pays
+    // off when the picture has no more texels than the draw covers pixels, and not for small
+    // pictures: there (measured on 40 x 40 sprites) the scan and the extra bounds per row cost
+    // more than the few pixels they save.
     const double texels = double(sample.maxX - sample.minX + 1) * double(sample.maxY - sample.minY + 1);
     const double covered = std::abs(double(m.a) * m.d - double(m.b) * m.c) * (u1 - u0) * (v1 - v0);
+    const bool wholePicture = image && sample.minX == 0 && sample.minY == 0 && sample.maxX == image->width() - 1 &&
+                              sample.maxY == image->height() - 1;
     if (image && needSource && !wholePixelCopy && zeroKeepsTarget && footprintCutsAllowed() &&
-        texels >= kMinFootprintTexels && texels <= 2 * covered + 1024) {
-        const Footprint f = findFootprint(*image, sample.minX, sample.minY, sample.maxX, sample.maxY);
+        ((bilinear.table && wholePicture) || (texels >= kMinFootprintTexels && texels <= 2 * covered + 1024))) {
+        const Footprint f = bilinear.table && wholePicture
+                                ? bilinear.table->footprint
+                                : findFootprint(*image, sample.minX, sample.minY, sample.maxX, sample.maxY);
         if (!f.any) return;
         // A texel at column x reaches samples at u in (x - 0.5, x + 1.5), and the clamp moves a
         // sample by at most half a texel: u in [x - 1, x + 2] covers both (and y alike).
@@ -390,7 +368,7 @@ void Renderer::rasterize(const Quad& quad)
                     sample.t = walkAt(x, walkT, sample.dt);
                     // Alpha-only draws sample whole texels too: the vector sampler does four
                     // channels for about the price of one.
-                    sampleBilinear(*image, sample, n, quad.color, m_span.data());
+                    sampleBilinear(*image, sample, n, quad.color, m_span.data(), bilinear.table);
                     if (alphaOnly) {
                         for (int i = 0; i < n; ++i) m_alphaSpan[i] = uint8_t(m_span[i] >> 24);
                         srcAlpha = m_alphaSpan.data();

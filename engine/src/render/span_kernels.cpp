@@ -38,9 +38,11 @@ inline Texel locate(const SampleSpan& span, int32_t s, int32_t t)
 
 }  // namespace
 
-void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
+void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out,
+                    const SampleTable* table)
 {
     BilinearSource src;
+    src.table = table;
     src.pixels = image.row(0);
     src.stride = image.width();
     src.minX = span.minX, src.minY = span.minY, src.maxX = span.maxX, src.maxY = span.maxY;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/renderer.h"
+#include "sample_table.h"
 
 #include <cstdint>
 
@@ -39,12 +40,13 @@ struct SampleSpan {
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-// The picture a span samples: row 0, the row length in pixels and the texel rectangle samples are
-// clamped to (inclusive bounds).
+// The picture a span samples: row 0, the row length in pixels, the texel rectangle samples are
+// clamped to (inclusive bounds) and the picture's sample table when it has one.
 struct BilinearSource {
     const uint32_t* pixels = nullptr;
     int stride = 0;
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const SampleTable* table = nullptr;
 };
 
 // One bilinear sample from the texels p00 (upper left), p01 (upper right), p10, p11 with the
@@ -64,9 +66,9 @@ inline uint32_t bilinearTexel(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t
 }
 
 // Bilinear samples of `image` along the span, multiplied by `modulate` (skipped when it is opaque
-// white), into `out`.
+// white), into `out`. `table` is the picture's sample table or null.
 void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate,
-                    uint32_t* out);
+                    uint32_t* out, const SampleTable* table = nullptr);
 // Source pixels multiplied by `modulate`.
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out);
 
@@ -112,7 +114,7 @@ enum class AlphaKind {
 };
 
 // Eight-pixel bodies for processors with AVX2 (span_kernels_avx2.cpp). Call only when `hasAvx2()`;
-// each returns the number of leading pixels done, a multiple of 8.
+// each returns the number of leading pixels done, a multiple of 8 (`blendAlphaAvx2` does all `n` of 8 or more).
 bool hasAvx2();
 // Turns the AVX2 bodies off (or back on) so that tests can hold them against the other paths.
 void allowAvx2(bool allowed);

@@ -22,10 +22,11 @@ namespace {
 
 #define MOONPETAL_TARGET_AVX2 __attribute__((target("avx2")))
 
+// round(x / 255) for x up to 255 x 255. With t = x + 128, (t + (t >> 8)) >> 8 is exact; a high
+// multiply by 257 gives the same value, (t x 257) >> 16, in one instruction instead of three.
 MOONPETAL_TARGET_AVX2 inline __m256i div255(__m256i x)
 {
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 MOONPETAL_TARGET_AVX2 inline __m256i load8(const uint32_t* p)
@@ -113,22 +114,28 @@ MOONPETAL_TARGET_AVX2 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha
 {
     const __m256i ff = _mm256_set1_epi32(255);
     const __m256i colour = _mm256_set1_epi32(0x00ffffff);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i d = load8(dst + i);
+    auto blend8 = [&](__m256i d, const uint8_t* sa8) MOONPETAL_TARGET_AVX2 {
         __m256i da = _mm256_srli_epi32(d, 24), a;
         if (kind == AlphaKind::Brush) {
             a = div255(_mm256_mullo_epi16(da, _mm256_sub_epi16(ff, da)));
         } else {
             long long bytes;
-            std::memcpy(&bytes, srcAlpha + i, 8);
+            std::memcpy(&bytes, sa8, 8);
             __m256i sa = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes));
             a = div255(_mm256_mullo_epi16(da, _mm256_sub_epi16(ff, sa)));
             if (kind == AlphaKind::Restore) a = _mm256_add_epi16(a, sa);
         }
-        store8(dst + i, _mm256_or_si256(_mm256_and_si256(d, colour), _mm256_slli_epi32(a, 24)));
-    }
-    return i;
+        return _mm256_or_si256(_mm256_and_si256(d, colour), _mm256_slli_epi32(a, 24));
+    };
+    if (n < 8) return 0;
+    // A row whose length is not a multiple of 8 ends with a group that overlaps the one before it:
+    // it is computed first, from the target as it was, and stored last (each pixel's result
+    // depends only on its own values, so the overlapped pixels come out the same either way).
+    const int last = n - 8, end = (n & 7) ? last : n;
+    const __m256i lastOut = blend8(load8(dst + last), srcAlpha ? srcAlpha + last : nullptr);
+    for (int i = 0; i < end; i += 8) store8(dst + i, blend8(load8(dst + i), srcAlpha ? srcAlpha + i : nullptr));
+    store8(dst + last, lastOut);
+    return n;
 }
 
 namespace {
@@ -144,6 +151,7 @@ namespace {
 struct Sampler {
     const uint32_t* pixels;
     const uint32_t* below;
+    const uint64_t* table;  // the sample table's entries, or null
     __m256i stride, sMin, sMax, tMin, tMax, maxX, maxY;
     __m256i mod;  // the modulate colour once per pixel's four 16-bit channels
     bool modulated;
@@ -163,8 +171,11 @@ MOONPETAL_TARGET_AVX2 inline __m256i pairs4(const uint32_t* row, int a, int b, i
     return _mm256_setr_m128i(_mm_unpacklo_epi64(pair(a), pair(b)), _mm_unpacklo_epi64(pair(c), pair(d)));
 }
 
-// S and T hold the coordinates of pixels 0..7 in order.
-template <bool kClamp>
+// S and T hold the coordinates of pixels 0..7 in order. With `kTable` the texels come from the
+// picture's sample table (sample_table.h): one load per sample, already interleaved and offset,
+// and a clamped coordinate needs no care at the last column or row, where the entry's second
+// texel gets no weight.
+template <bool kClamp, bool kTable>
 MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m256i T)
 {
     const __m256i k127 = _mm256_set1_epi32(127), k128 = _mm256_set1_epi32(128);
@@ -176,7 +187,7 @@ MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m2
     __m256i fx = _mm256_and_si256(_mm256_srli_epi32(S, 9), k127);
     __m256i fy = _mm256_and_si256(_mm256_srli_epi32(T, 9), k127);
     __m256i atRight = _mm256_setzero_si256();
-    if constexpr (kClamp) {
+    if constexpr (kClamp && !kTable) {
         // A clamped coordinate has no fraction there, so the flags add to it without a select.
         atRight = _mm256_cmpeq_epi32(x0, k.maxX);
         __m256i atBottom = _mm256_cmpeq_epi32(y0, k.maxY);
@@ -185,19 +196,15 @@ MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m2
         fy = _mm256_or_si256(fy, _mm256_and_si256(atBottom, k128));
     }
     // Column and row are below 2^15 (pictures are at most 16384 wide), so one multiply-add of
-    // 16-bit pairs (x0, y0) x (1, stride) gives the index.
-    const __m256i idx = _mm256_madd_epi16(_mm256_or_si256(x0, _mm256_slli_epi32(y0, 16)), k.stride);
-    // Plain 64-bit loads: the gather instructions measured slower on the processors we tried.
+    // 16-bit pairs (x0, y0) x (1, stride) gives the index. Table entries start at column and row
+    // -1, which the added (1, 1) accounts for (x0 and y0 are at least -1 there).
+    __m256i packed = _mm256_blend_epi16(x0, _mm256_slli_epi32(y0, 16), 0xaa);
+    if constexpr (kTable) packed = _mm256_add_epi16(packed, _mm256_set1_epi32(0x00010001));
+    const __m256i idx = _mm256_madd_epi16(packed, k.stride);
+    // Plain loads: the gather instructions measured slower on the processors we tried.
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
     asm volatile("" : : "m"(at) : "memory");
-    // Pixels 0 1 | 4 5 and 2 3 | 6 7, matching the halves that the per-pixel spreads below use.
-    __m256i topA = pairs4(k.pixels, at[0], at[1], at[4], at[5]), topB = pairs4(k.pixels, at[2], at[3], at[6], at[7]);
-    __m256i botA = pairs4(k.below, at[0], at[1], at[4], at[5]), botB = pairs4(k.below, at[2], at[3], at[6], at[7]);
-
-    const __m256i bias = _mm256_set1_epi8(char(0x80));
-    topA = _mm256_xor_si256(topA, bias), topB = _mm256_xor_si256(topB, bias);
-    botA = _mm256_xor_si256(botA, bias), botB = _mm256_xor_si256(botB, bias);
     // Byte weights (128 - fy, fy) of each pixel, for the upper and lower texel of its columns.
     const __m256i wy = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fy, 8), fy), k128);
     auto spreadWord = [&](int e) MOONPETAL_TARGET_AVX2 {
@@ -205,11 +212,32 @@ MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m2
         return _mm256_shuffle_epi8(wy, _mm256_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1,
                                                         b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1));
     };
-    // Columns, offset by -128 x 128: left and right of one pixel per 128-bit lane.
-    __m256i c0 = _mm256_maddubs_epi16(spreadWord(0), _mm256_unpacklo_epi8(topA, botA));
-    __m256i c1 = _mm256_maddubs_epi16(spreadWord(1), _mm256_unpackhi_epi8(topA, botA));
-    __m256i c2 = _mm256_maddubs_epi16(spreadWord(2), _mm256_unpacklo_epi8(topB, botB));
-    __m256i c3 = _mm256_maddubs_epi16(spreadWord(3), _mm256_unpackhi_epi8(topB, botB));
+    // Columns, offset by -128 x 128: left and right of one pixel per 128-bit lane, pixels
+    // 0 | 4 in c0, 1 | 5 in c1, 2 | 6 in c2 and 3 | 7 in c3.
+    __m256i c0, c1, c2, c3;
+    if constexpr (kTable) {
+        auto entries = [&](int a, int b) MOONPETAL_TARGET_AVX2 {
+            return _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k.table + at[a])),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.table + at[b])));
+        };
+        c0 = _mm256_maddubs_epi16(spreadWord(0), entries(0, 4));
+        c1 = _mm256_maddubs_epi16(spreadWord(1), entries(1, 5));
+        c2 = _mm256_maddubs_epi16(spreadWord(2), entries(2, 6));
+        c3 = _mm256_maddubs_epi16(spreadWord(3), entries(3, 7));
+    } else {
+        // Pixels 0 1 | 4 5 and 2 3 | 6 7, matching the halves that the per-pixel spreads use.
+        __m256i topA = pairs4(k.pixels, at[0], at[1], at[4], at[5]);
+        __m256i topB = pairs4(k.pixels, at[2], at[3], at[6], at[7]);
+        __m256i botA = pairs4(k.below, at[0], at[1], at[4], at[5]);
+        __m256i botB = pairs4(k.below, at[2], at[3], at[6], at[7]);
+        const __m256i bias = _mm256_set1_epi8(char(0x80));
+        topA = _mm256_xor_si256(topA, bias), topB = _mm256_xor_si256(topB, bias);
+        botA = _mm256_xor_si256(botA, bias), botB = _mm256_xor_si256(botB, bias);
+        c0 = _mm256_maddubs_epi16(spreadWord(0), _mm256_unpacklo_epi8(topA, botA));
+        c1 = _mm256_maddubs_epi16(spreadWord(1), _mm256_unpackhi_epi8(topA, botA));
+        c2 = _mm256_maddubs_epi16(spreadWord(2), _mm256_unpacklo_epi8(topB, botB));
+        c3 = _mm256_maddubs_epi16(spreadWord(3), _mm256_unpackhi_epi8(topB, botB));
+    }
     // Pixels 0 1 | 4 5 and 2 3 | 6 7.
     __m256i leftA = _mm256_unpacklo_epi64(c0, c1), rightA = _mm256_unpackhi_epi64(c0, c1);
     __m256i leftB = _mm256_unpacklo_epi64(c2, c3), rightB = _mm256_unpackhi_epi64(c2, c3);
@@ -241,7 +269,9 @@ MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t mo
     Sampler k;
     k.pixels = src.pixels;
     k.below = src.pixels + src.stride;
-    k.stride = _mm256_set1_epi32(int32_t(uint32_t(src.stride) << 16 | 1u));
+    k.table = src.table ? src.table->entries.data() : nullptr;
+    const int stride = src.table ? src.table->stride : src.stride;
+    k.stride = _mm256_set1_epi32(int32_t(uint32_t(stride) << 16 | 1u));
     k.sMin = _mm256_set1_epi32(int32_t(uint32_t(src.minX) << 16));
     k.sMax = _mm256_set1_epi32(int32_t(uint32_t(src.maxX) << 16));
     k.tMin = _mm256_set1_epi32(int32_t(uint32_t(src.minY) << 16));
@@ -274,25 +304,32 @@ MOONPETAL_TARGET_AVX2 inline __m256i over8(const Samples16& s, __m256i d)
 
 // The per-draw part of walking rows: the sampler and the offsets of a group's eight pixels.
 struct RowWalker {
-    const BilinearSource& src;
     Sampler k;
     int32_t ds, dt;
     __m256i laneS, laneT;
+    // The coordinates a group may span without clamps: the texels of the rectangle, or with a
+    // sample table of the whole picture, its border too.
     int64_t sLo, sHi, tLo, tHi;
 
-    MOONPETAL_TARGET_AVX2 RowWalker(const BilinearSource& source, int32_t stepS, int32_t stepT, uint32_t modulate)
-        : src(source), k(makeSampler(source, modulate)), ds(stepS), dt(stepT)
+    MOONPETAL_TARGET_AVX2 RowWalker(const BilinearSource& src, int32_t stepS, int32_t stepT, uint32_t modulate)
+        : k(makeSampler(src, modulate)), ds(stepS), dt(stepT)
     {
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         laneS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
         laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
         sLo = int64_t(src.minX) << 16, sHi = int64_t(src.maxX) << 16;
         tLo = int64_t(src.minY) << 16, tHi = int64_t(src.maxY) << 16;
+        const SampleTable* table = src.table;
+        if (table && src.minX == 0 && src.minY == 0 && src.maxX == table->width - 1 && src.maxY == table->height - 1) {
+            sLo = -65536, sHi = int64_t(table->width) << 16;
+            tLo = -65536, tHi = int64_t(table->height) << 16;
+        }
     }
 
     // The group of eight pixels starting `i` pixels into a row that starts at (s, t). Groups
-    // whose first and last pixel (and so all between) read texels inside the rectangle skip the
+    // whose first and last pixel (and so all between) read texels inside the bounds skip the
     // clamps; `full` is false for a group that runs past the row's end.
+    template <bool kTable>
     MOONPETAL_TARGET_AVX2 Samples16 group(int32_t s, int32_t t, int i, bool full) const
     {
         const int64_t s0 = int64_t(s) + int64_t(i) * ds, t0 = int64_t(t) + int64_t(i) * dt;
@@ -301,24 +338,35 @@ struct RowWalker {
                             t7 >= tLo && t7 < tHi;
         const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s0))), laneS);
         const __m256i T = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(t0))), laneT);
-        return inside ? sample8<false>(k, S, T) : sample8<true>(k, S, T);
+        return inside ? sample8<false, kTable>(k, S, T) : sample8<true, kTable>(k, S, T);
     }
 
     // Samples stored as they are.
+    template <bool kTable>
     MOONPETAL_TARGET_AVX2 void store(int32_t s, int32_t t, int n, uint32_t* out) const
     {
         int i = 0;
-        for (; i + 8 <= n; i += 8) store8(out + i, pack(group(s, t, i, true)));
+        for (; i + 8 <= n; i += 8) store8(out + i, pack(group<kTable>(s, t, i, true)));
         if (i < n) {
             alignas(32) uint32_t tail[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pack(group(s, t, i, false)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pack(group<kTable>(s, t, i, false)));
             std::memcpy(out + i, tail, size_t(n - i) * 4);
         }
+    }
+
+    // Whether every pixel of a row of `n` pixels from (s, t) reads texels inside the bounds. The
+    // coordinates are linear along the row, so its two ends tell.
+    bool rowInside(int32_t s, int32_t t, int n) const
+    {
+        const int64_t sEnd = int64_t(s) + int64_t(n - 1) * ds, tEnd = int64_t(t) + int64_t(n - 1) * dt;
+        return s >= sLo && s < sHi && sEnd >= sLo && sEnd < sHi && t >= tLo && t < tHi && tEnd >= tLo && tEnd < tHi;
     }
 
     // Samples drawn over the target. A row of 8 pixels or more whose length is not a multiple of 8
     // ends with a group that overlaps the one before it: that group is blended first, from the
     // target as it was, and stored last, so the overlapped pixels get the same values either way.
+    // A row inside the bounds throughout steps its coordinates group by group without tests.
+    template <bool kTable>
     MOONPETAL_TARGET_AVX2 void over(const RowSpan& row) const
     {
         const int n = row.n;
@@ -327,15 +375,33 @@ struct RowWalker {
             if (n <= 0) return;
             const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), keep);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep, over8(group(row.s, row.t, 0, false), d));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep, over8(group<kTable>(row.s, row.t, 0, false), d));
             return;
         }
         const int last = n - 8;
         const bool ragged = (n & 7) != 0;
-        __m256i lastOut = _mm256_setzero_si256();
-        if (ragged) lastOut = over8(group(row.s, row.t, last, true), load8(dst + last));
         const int end = ragged ? last : n;
-        for (int i = 0; i < end; i += 8) store8(dst + i, over8(group(row.s, row.t, i, true), load8(dst + i)));
+        __m256i lastOut = _mm256_setzero_si256();
+        if (rowInside(row.s, row.t, n)) {
+            __m256i S = _mm256_add_epi32(_mm256_set1_epi32(row.s), laneS);
+            __m256i T = _mm256_add_epi32(_mm256_set1_epi32(row.t), laneT);
+            if (ragged) {
+                const __m256i lastS = _mm256_add_epi32(S, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
+                const __m256i lastT = _mm256_add_epi32(T, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
+                lastOut = over8(sample8<false, kTable>(k, lastS, lastT), load8(dst + last));
+            }
+            const __m256i stepS = _mm256_set1_epi32(int32_t(uint32_t(ds) * 8u));
+            const __m256i stepT = _mm256_set1_epi32(int32_t(uint32_t(dt) * 8u));
+            for (int i = 0; i < end; i += 8) {
+                store8(dst + i, over8(sample8<false, kTable>(k, S, T), load8(dst + i)));
+                S = _mm256_add_epi32(S, stepS);
+                T = _mm256_add_epi32(T, stepT);
+            }
+        } else {
+            if (ragged) lastOut = over8(group<kTable>(row.s, row.t, last, true), load8(dst + last));
+            for (int i = 0; i < end; i += 8)
+                store8(dst + i, over8(group<kTable>(row.s, row.t, i, true), load8(dst + i)));
+        }
         if (ragged) store8(dst + last, lastOut);
     }
 };
@@ -345,7 +411,11 @@ struct RowWalker {
 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
-    RowWalker(src, span.ds, span.dt, modulate).store(span.s, span.t, n, out);
+    const RowWalker walker(src, span.ds, span.dt, modulate);
+    if (src.table)
+        walker.store<true>(span.s, span.t, n, out);
+    else
+        walker.store<false>(span.s, span.t, n, out);
     return true;
 }
 
@@ -354,7 +424,11 @@ bool sampleOverRowsAvx2(const BilinearSource& src, int32_t ds, int32_t dt, uint3
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, ds, dt, modulate);
-    for (int r = 0; r < count; ++r) walker.over(rows[r]);
+    if (src.table) {
+        for (int r = 0; r < count; ++r) walker.over<true>(rows[r]);
+    } else {
+        for (int r = 0; r < count; ++r) walker.over<false>(rows[r]);
+    }
     return true;
 }
 

@@ -1,0 +1,89 @@
+#include "sample_table.h"
+
+#include "span_kernels.h"
+
+#include <algorithm>
+
+namespace engine::render {
+
+namespace {
+
+bool g_tablesAllowed = true;
+
+// One entry: texel `upper` and `lower` interleaved channel by channel, offset to signed bytes.
+uint64_t interleave(uint32_t upper, uint32_t lower)
+{
+    uint64_t v = 0;
+    for (int c = 0; c < 4; ++c) {
+        v |= uint64_t(((upper >> (8 * c)) & 0xffu) ^ 0x80u) << (16 * c);
+        v |= uint64_t(((lower >> (8 * c)) & 0xffu) ^ 0x80u) << (16 * c + 8);
+    }
+    return v;
+}
+
+void build(SampleTable& table, const Image& image)
+{
+    const int w = image.width(), h = image.height();
+    table.stride = w + 2;
+    table.entries.resize(size_t(table.stride) * size_t(h + 1));
+    for (int y = -1; y < h; ++y) {
+        const uint32_t* upper = image.row(std::max(y, 0));
+        const uint32_t* lower = image.row(std::min(y + 1, h - 1));
+        uint64_t* out = table.entries.data() + size_t(y + 1) * size_t(table.stride);
+        out[0] = interleave(upper[0], lower[0]);
+        for (int x = 0; x < w; ++x) out[x + 1] = interleave(upper[x], lower[x]);
+        out[w + 1] = interleave(upper[w - 1], lower[w - 1]);
+    }
+    table.footprint = findFootprint(image, 0, 0, w - 1, h - 1);
+    table.built = true;
+}
+
+}  // namespace
+
+Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1)
+{
+    Footprint f;
+    const int n = x1 - x0 + 1;
+    for (int y = y0; y <= y1; ++y) {
+        const uint32_t* row = image.row(y) + x0;
+        const int first = firstNonZero(row, n);
+        if (first == n) continue;
+        const int a = x0 + first, b = x0 + lastNonZero(row, n);
+        if (!f.any) {
+            f = {true, a, b, y, y, a + y, b + y, a - y, b - y};
+            continue;
+        }
+        f.xMin = std::min(f.xMin, a), f.xMax = std::max(f.xMax, b), f.yMax = y;
+        f.pMin = std::min(f.pMin, a + y), f.pMax = std::max(f.pMax, b + y);
+        f.qMin = std::min(f.qMin, a - y), f.qMax = std::max(f.qMax, b - y);
+    }
+    return f;
+}
+
+bool sampleTablesAllowed() { return g_tablesAllowed; }
+void allowSampleTables(bool allowed) { g_tablesAllowed = allowed; }
+
+const SampleTable* sampleTableFor(const Image& image)
+{
+    if (!g_tablesAllowed || image.empty() || int64_t(image.width()) * image.height() > kMaxSampleTableTexels)
+        return nullptr;
+    std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
+    const bool current = slot && slot->pixels == image.row(0) && slot->width == image.width() &&
+                         slot->height == image.height() && slot->generation == image.generation();
+    if (current && slot->built) return slot.get();
+    if (!current) {
+        // The first draw of these pixels only takes note of them.
+        if (!slot) slot = std::make_unique<SampleTable>();
+        slot->pixels = image.row(0);
+        slot->width = image.width(), slot->height = image.height();
+        slot->generation = image.generation();
+        slot->built = false;
+        slot->entries.clear();
+        slot->entries.shrink_to_fit();
+        return nullptr;
+    }
+    build(*slot, image);
+    return slot.get();
+}
+
+}  // namespace engine::render

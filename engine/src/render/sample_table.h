@@ -1,0 +1,60 @@
+// A table derived from a picture's pixels that lets the vector sampler read each sample's four
+// texels with one load, kept with the picture (`Image::sampleTableSlot`) and rebuilt when the
+// picture's pixels may have changed. Internal to the render module.
+//
+// Entry (x, y) holds texel (x, y) and the texel below it, byte by byte interleaved (r of the upper,
+// r of the lower, g, g, b, b, a, a) and offset by 128 to signed bytes: the operand layout of the
+// vector sampler's vertical multiply-add. Entries (x, y) and (x + 1, y) lie next to each other, so
+// sixteen bytes at entry (x, y) are all that a sample with upper-left texel (x, y) reads. A border
+// of one entry on every side repeats the edge texels, which is exactly what clamping a sample to
+// the picture gives, so samples of a whole picture need no clamp at its edges.
+#pragma once
+
+#include "engine/image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::render {
+
+// Where the texels of a rectangle that are not all zero lie, bounded by an octagon: the least
+// and greatest column x, row y, x + y and x - y among them.
+struct Footprint {
+    bool any = false;
+    int xMin = 0, xMax = 0, yMin = 0, yMax = 0, pMin = 0, pMax = 0, qMin = 0, qMax = 0;
+};
+
+// The footprint of the texels (x0, y0) to (x1, y1), inclusive. Scans each row from both ends to its
+// first texel that is not zero, so the cost is the transparent surround, not the area.
+Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1);
+
+struct SampleTable {
+    // The pixels and the change count the table was made from (see `Image::generation`).
+    const uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    uint64_t generation = 0;
+    // False while the table only records that the picture was asked for once.
+    bool built = false;
+    // (width + 2) x (height + 1) entries: columns -1 .. width, rows -1 .. height - 1 as upper rows,
+    // entry (x, y) at index (y + 1) x stride + x + 1.
+    std::vector<uint64_t> entries;
+    int stride = 0;
+    // The footprint of the whole picture, so that draws of small pictures can skip their
+    // transparent surround without scanning for it each time.
+    Footprint footprint;
+
+    const uint64_t* at(int x, int y) const { return entries.data() + size_t(y + 1) * size_t(stride) + size_t(x + 1); }
+};
+
+// The table of `image`, or null. A table is made the second time a picture is sampled with the
+// same pixels, so a canvas that changes between draws never pays for one, and only for pictures
+// of at most `kMaxSampleTableTexels` texels (it takes about twice the picture's memory).
+constexpr int64_t kMaxSampleTableTexels = 1024 * 1024;
+const SampleTable* sampleTableFor(const Image& image);
+
+// Whether draws may use sample tables (on by default); tests and benchmarks turn them off to hold
+// the paths against each other.
+bool sampleTablesAllowed();
+void allowSampleTables(bool allowed);
+
+}  // namespace engine::render
