@@ -414,6 +414,16 @@ void BM_PngSave_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_PngSave_Engine)->Unit(benchmark::kMillisecond);
 
+// The same picture encoded in memory: the save above minus the file write, its fsync and rename.
+void BM_PngEncode_Engine(benchmark::State& state)
+{
+    const Image& picture = drawnPicture();
+    size_t size = 0;
+    for (auto _ : state) size = picture.encodePng(true).size();
+    state.counters["bytes"] = double(size);
+}
+BENCHMARK(BM_PngEncode_Engine)->Unit(benchmark::kMillisecond);
+
 void BM_PngEncodeDefault_Libpng(benchmark::State& state)
 {
     std::vector<uint8_t> rgba = straightRgba(drawnPicture());

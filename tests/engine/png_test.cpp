@@ -13,6 +13,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +97,50 @@ std::vector<uint8_t> encodeWithLibpng(uint32_t format, int w, int h, const void*
     return bytes;
 }
 
+// Writes raw rows with libpng's low-level writer, for layouts the simplified API cannot make
+// (interlacing, a transparent colour on grey or RGB files).
+std::vector<uint8_t> encodeRows(int colorType, int depth, bool interlaced, int w, int h, const std::vector<uint8_t>& raw,
+                                const png_color_16* transparent = nullptr)
+{
+    std::vector<uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (transparent) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(transparent));
+    png_write_info(png, info);
+    const size_t stride = raw.size() / size_t(h);
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[size_t(y)] = const_cast<uint8_t*>(raw.data()) + size_t(y) * stride;
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// Straight colour and alpha of pixel (x, y) in a picture that holds every pair of channel value
+// and alpha: along a row alpha counts up, so four neighbouring pixels mix opaque, transparent and
+// partial ones, and for each alpha the rows give every channel value from 0 to 255. The rows
+// past 256 are opaque.
+void everyPair(int x, int y, uint8_t out[4])
+{
+    const int a = y >= 256 ? 255 : (x + y) % 256;
+    out[0] = uint8_t(y % 256);
+    out[1] = uint8_t(255 - y % 256);
+    out[2] = uint8_t((y * 3 + x) % 256);
+    out[3] = uint8_t(a);
+}
+
+inline uint8_t premultiplied(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
+
 }  // namespace
 
 TEST_F(PictureFiles, RoundTripWithAndWithoutAlpha)
@@ -143,6 +188,40 @@ TEST_F(PictureFiles, RoundTripWithAndWithoutAlpha)
     EXPECT_EQ(m_sink.named("file").size(), 2u);
 }
 
+// Loading premultiplies every channel value at every alpha to round(c * a / 255), and saving with
+// alpha then loading gives back each premultiplied pixel exactly; the width is not a multiple of
+// four, so the last pixels of each row take the scalar path.
+TEST_F(PictureFiles, EveryColourAtEveryAlphaConvertsExactly)
+{
+    constexpr int kW = 259, kH = 260;
+    std::vector<uint8_t> straight(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) everyPair(x, y, &straight[(size_t(y) * kW + size_t(x)) * 4]);
+    std::optional<Image> loaded = Image::loadPngFromMemory(encodeRows(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, kW, kH, straight));
+    ASSERT_TRUE(loaded);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* s = &straight[(size_t(y) * kW + size_t(x)) * 4];
+            const uint8_t* p = loaded->pixel(x, y);
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(p[c], premultiplied(s[c], s[3])) << x << ", " << y << " channel " << c;
+            ASSERT_EQ(p[3], s[3]);
+        }
+
+    std::optional<Image> back = Image::loadPngFromMemory(loaded->encodePng(true));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(std::memcmp(back->data(), loaded->data(), loaded->byteSize()), 0);
+    // Another reader sees straight colours that give the same picture when composited.
+    std::vector<uint8_t> bytes = loaded->encodePng(true);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> theirs(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, theirs.data(), 0, nullptr));
+    for (size_t i = 0; i < theirs.size(); i += 4)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(premultiplied(theirs[i + size_t(c)], theirs[i + 3]), loaded->data()[i + size_t(c)]) << i / 4;
+}
+
 TEST_F(PictureFiles, EveryColourTypeReadsAsPremultipliedRgba)
 {
     struct Case {
@@ -158,6 +237,10 @@ TEST_F(PictureFiles, EveryColourTypeReadsAsPremultipliedRgba)
     const uint16_t rgba16[] = {65535, 0, 0, 65535, 65535, 65535, 65535, 0};
     const uint8_t palette[] = {255, 0, 0, 255, 0, 0, 255, 128};  // RGBA entries: tRNS for the second
     const uint8_t indices[] = {1, 0};
+    png_color_16 rgbKey{};
+    rgbKey.red = 10, rgbKey.green = 20, rgbKey.blue = 30;
+    png_color_16 greyKey{};
+    greyKey.gray = 3;
     const Case cases[] = {
         {"grey", encodeWithLibpng(PNG_FORMAT_GRAY, 2, 1, grey), {0, 0, 0, 255}, {200, 200, 200, 255}},
         {"grey and alpha", encodeWithLibpng(PNG_FORMAT_GA, 2, 1, greyAlpha), {255, 255, 255, 255}, {100, 100, 100, 128}},
@@ -167,6 +250,14 @@ TEST_F(PictureFiles, EveryColourTypeReadsAsPremultipliedRgba)
         {"rgba 16-bit", encodeWithLibpng(PNG_FORMAT_LINEAR_RGB_ALPHA, 2, 1, rgba16), {255, 0, 0, 255}, {0, 0, 0, 0}},
         {"palette with transparency", encodeWithLibpng(PNG_FORMAT_RGBA_COLORMAP, 2, 1, indices, palette, 2),
          {0, 0, 128, 128}, {255, 0, 0, 255}},
+        {"rgb with a transparent colour", encodeRows(PNG_COLOR_TYPE_RGB, 8, false, 2, 1, {10, 20, 30, 40, 50, 60}, &rgbKey),
+         {0, 0, 0, 0}, {40, 50, 60, 255}},
+        {"2-bit grey with a transparent level", encodeRows(PNG_COLOR_TYPE_GRAY, 2, false, 2, 1, {0x70}, &greyKey),
+         {85, 85, 85, 255}, {0, 0, 0, 0}},
+        {"interlaced rgba", encodeRows(PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 2, 1, {255, 255, 255, 0, 200, 100, 50, 128}),
+         {0, 0, 0, 0}, {100, 50, 25, 128}},
+        {"interlaced rgb", encodeRows(PNG_COLOR_TYPE_RGB, 8, true, 2, 1, {255, 0, 0, 10, 20, 30}),
+         {255, 0, 0, 255}, {10, 20, 30, 255}},
     };
     for (const Case& c : cases) {
         std::optional<Image> image = Image::loadPngFromMemory(c.png);

@@ -6,6 +6,7 @@
 // allocation inside a callback becomes a libpng error.
 #include "engine/image.h"
 #include "engine/log.h"
+#include "png_pixels.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -69,46 +70,37 @@ bool decodeInto(png_structp png, png_infop info, const PngSource& src, Image& ou
 
     // Every colour type and depth to 8-bit RGBA: palettes and low-bit grey expand, a tRNS chunk
     // becomes alpha, 16 bits scale down, grey turns into RGB, and opaque types get alpha 255.
-    png_set_expand(png);
-    png_set_scale_16(png);
+    // Each step is asked for only when the file needs it: the pictures the game saves are 8-bit
+    // RGBA and go through none of them.
+    const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (colorType == PNG_COLOR_TYPE_PALETTE || depth < 8 || hasTransparency) png_set_expand(png);
+    if (depth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || hasTransparency;
+    if (!hasAlpha) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected pixel layout");
 
     out = Image(int(width), int(height));
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.data() + size_t(y) * width * 4;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    return true;
-}
-
-// Exact round(c * a / 255).
-inline uint32_t mulDiv255(uint32_t c, uint32_t a)
-{
-    uint32_t t = c * a + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-void premultiply(Image& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        uint32_t* p = image.row(y);
-        for (int x = 0; x < image.width(); ++x) {
-            uint32_t v = p[x];
-            uint32_t a = v >> 24;
-            if (a == 255) continue;
-            if (a == 0) {
-                p[x] = 0;
-                continue;
-            }
-            p[x] = mulDiv255(v & 0xff, a) | mulDiv255((v >> 8) & 0xff, a) << 8 |
-                   mulDiv255((v >> 16) & 0xff, a) << 16 | a << 24;
+    if (passes > 1) {
+        // Interlaced rows are only complete after the last pass.
+        rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.data() + size_t(y) * width * 4;
+        png_read_image(png, rows.data());
+        if (hasAlpha)
+            for (png_uint_32 y = 0; y < height; ++y) render::premultiplyRow(out.row(int(y)), int(width));
+    } else {
+        // One row at a time, straight into the picture, premultiplied while it is still in cache.
+        for (png_uint_32 y = 0; y < height; ++y) {
+            uint32_t* row = out.row(int(y));
+            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+            if (hasAlpha) render::premultiplyRow(row, int(width));
         }
     }
+    png_read_end(png, nullptr);
+    return true;
 }
 
 // Decodes, or gives the reason it could not.
@@ -151,7 +143,6 @@ std::optional<Image> decodePng(std::span<const uint8_t> bytes, std::string& erro
         error = src.error[0] ? src.error : "unreadable PNG";
         return std::nullopt;
     }
-    premultiply(image);
     return image;
 }
 
@@ -182,57 +173,35 @@ void flushBytes(png_structp) {}
     png_longjmp(png, 1);
 }
 
-// 65536 / a, rounded, so un-premultiplying is a multiply and a shift.
-constexpr std::array<uint32_t, 256> makeUnpremultiplyTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t a = 1; a < 256; ++a) table[a] = (255u * 65536u + a / 2) / a;
-    return table;
-}
-constexpr std::array<uint32_t, 256> kUnpremultiply = makeUnpremultiplyTable();
-
-inline uint8_t unpremultiplyChannel(uint32_t c, uint32_t a)
-{
-    uint32_t v = (c * kUnpremultiply[a] + 32768) >> 16;
-    return uint8_t(v > 255 ? 255 : v);
-}
-
-void convertRow(const uint32_t* src, int width, bool withAlpha, uint8_t* out)
-{
-    if (!withAlpha) {
-        // Premultiplied colour is the picture over black.
-        for (int x = 0; x < width; ++x) {
-            uint32_t v = src[x];
-            out[0] = uint8_t(v);
-            out[1] = uint8_t(v >> 8);
-            out[2] = uint8_t(v >> 16);
-            out += 3;
-        }
-        return;
-    }
-    for (int x = 0; x < width; ++x) {
-        uint32_t v = src[x];
-        uint32_t a = v >> 24;
-        if (a == 255) {
-            std::memcpy(out, &v, 4);
-        } else if (a == 0) {
-            std::memset(out, 0, 4);
-        } else {
-            out[0] = unpremultiplyChannel(v & 0xff, a);
-            out[1] = unpremultiplyChannel((v >> 8) & 0xff, a);
-            out[2] = unpremultiplyChannel((v >> 16) & 0xff, a);
-            out[3] = uint8_t(a);
-        }
-        out += 4;
-    }
-}
-
-// Settings chosen for pictures of drawn content (flat areas, smooth gradients, soft edges): the
-// Average filter turns gradients into long runs of equal bytes, deflate's run-length strategy
-// codes runs at a fraction of the cost of its string search, and Average rows decode about as
-// fast as unfiltered ones (Paeth would save a few percent more but decodes a third slower).
-// Measured on a drawn 768 x 1024 capture: about 1.14 x the size libpng writes at its default
-// settings, in about a sixth of the time.
+// Settings chosen for pictures of drawn content (flat areas, smooth gradients, soft edges), from
+// a matrix of zlib level (1-3) x strategy (default, filtered, Huffman only, run-length) x filter
+// (each alone, and libpng's adaptive choice) x memLevel (8, 9) x output buffer (8 and 128 KiB)
+// on a drawn 768 x 1024 capture, one core. The file we write is the file we read back, so each
+// setting was timed writing and reading. Sizes are relative to libpng's default settings.
+//
+//   Average, run-length        1.166 x   write 29-31 ms   read 13.7 ms   (chosen)
+//   Sub, run-length            1.225 x   write 28-29 ms   read 12.8 ms   (too large)
+//   Up, run-length             1.265 x   write 29-31 ms   read 12.2 ms
+//   Paeth, run-length          1.041 x   write 33-34 ms   read 19.0 ms   (slow Paeth unfilter)
+//   adaptive, run-length       1.041 x   write 50 ms      read 19.1 ms   (picks Paeth everywhere)
+//   Up, level 3 default        1.198 x   write 50 ms      read 10.4 ms
+//   Up, level 1 default        1.286 x   write 29-30 ms   read 11.0 ms
+//   Average, level 1 default   1.246 x   write 30 ms      read 12.2 ms
+//   none, Huffman only         2.54 x    write 34 ms      read 13.5 ms
+//
+// Both directions are bound by zlib's cost per coded symbol: this content leaves about 2.2
+// million literals after any of the filters (runs of three or more equal bytes cover only a
+// third of the data), and deflate spends about 12 ns and inflate about 4.5 ns on each. memLevel
+// 9, bigger IDAT chunks, smaller windows and one deflate call over the whole picture changed
+// nothing or made it slower. The run-length strategy codes the literals with the tightest
+// tables at the lowest cost, and Average is the cheapest filter whose file stays well inside
+// the size budget. zlib's level makes no difference to the run-length strategy.
+//
+// Reading such a file takes about 14.5 ms: 72-75 % inflate (a tenth of it in zlib's slow loop,
+// which libpng enters at the end of every row because it inflates one row at a time), 18 %
+// libpng (the Average unfilter is a scalar loop in this build), 2 % our premultiplying. A
+// libpng with vector unfilters and a faster inflate are what 12 ms would take; nothing in the
+// file format or libpng's options gets there with this zlib.
 constexpr int kCompressionLevel = 2;
 constexpr int kStrategy = Z_RLE;
 constexpr int kFilters = PNG_FILTER_AVG;
@@ -249,7 +218,7 @@ bool encodeFrom(png_structp png, png_infop info, const Image& image, bool withAl
     png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilters);
     png_write_info(png, info);
     for (int y = 0; y < image.height(); ++y) {
-        convertRow(image.row(y), image.width(), withAlpha, rowBuffer.data());
+        render::writeStraightRow(image.row(y), image.width(), withAlpha, rowBuffer.data());
         png_write_row(png, rowBuffer.data());
     }
     png_write_end(png, info);
