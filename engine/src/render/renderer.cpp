@@ -12,6 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MOONPETAL_AVX2 1
+#endif
+
 namespace engine {
 
 using namespace render;
@@ -101,6 +106,66 @@ struct CoordinateLimits {
         x1 = std::min(x1, last.at(cy));
     }
 };
+
+// The pixels [lo, hi) of four consecutive rows, narrowed by each of `limits` in turn.
+constexpr int kRowBlock = 4;
+struct RowBlock {
+    int32_t lo[kRowBlock], hi[kRowBlock];
+};
+
+void limitRowsScalar(const CoordinateLimits* limits, int count, double cy0, RowBlock& rows)
+{
+    for (int r = 0; r < kRowBlock; ++r) {
+        int64_t x0 = rows.lo[r], x1 = rows.hi[r];
+        for (int i = 0; i < count; ++i) limits[i].limit(cy0 + r, x0, x1);
+        rows.lo[r] = int32_t(x0), rows.hi[r] = int32_t(x1);
+    }
+}
+
+#if MOONPETAL_AVX2
+// The same values as `limitRowsScalar`, the four rows in the lanes of one vector. Every step of
+// `EdgeCrossing::at` is exact in doubles (the truncation is a floor of a positive value, the
+// shift a floor of an exact quotient by a power of two), so the two give identical pixels.
+__attribute__((target("avx2"))) void limitRowsAvx2(const CoordinateLimits* limits, int count, double cy0,
+                                                    RowBlock& rows)
+{
+    constexpr double kOffset = 8796093022208.0;  // 2^43, as in EdgeCrossing::at
+    const __m256d cy = _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_setr_pd(0, 1, 2, 3));
+    auto at = [&](const EdgeCrossing& e) __attribute__((target("avx2"))) {
+        __m256d q = _mm256_add_pd(_mm256_set1_pd(e.a), _mm256_mul_pd(_mm256_set1_pd(e.b), cy));
+        q = _mm256_min_pd(_mm256_max_pd(q, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
+        q = _mm256_add_pd(_mm256_mul_pd(q, _mm256_set1_pd(4096.0)), _mm256_set1_pd(kOffset + 0.5));
+        q = _mm256_add_pd(_mm256_sub_pd(_mm256_floor_pd(q), _mm256_set1_pd(kOffset)), _mm256_set1_pd(double(e.bias)));
+        return _mm256_cvtpd_epi32(_mm256_floor_pd(_mm256_mul_pd(q, _mm256_set1_pd(1.0 / 4096.0))));
+    };
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.lo));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.hi));
+    for (int i = 0; i < count; ++i) {
+        const CoordinateLimits& l = limits[i];
+        if (l.constantAlongRow) {
+            const __m256d v = _mm256_add_pd(_mm256_set1_pd(l.base0), _mm256_mul_pd(_mm256_set1_pd(l.rowSlope), cy));
+            const int outside = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(v, _mm256_set1_pd(l.lo), _CMP_LT_OQ),
+                                                                _mm256_cmp_pd(v, _mm256_set1_pd(l.hi), _CMP_GE_OQ)));
+            const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+            const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(outside), bits), bits);
+            hi = _mm_blendv_epi8(hi, lo, empty);
+            continue;
+        }
+        lo = _mm_max_epi32(lo, at(l.first));
+        hi = _mm_min_epi32(hi, at(l.last));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.lo), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.hi), hi);
+}
+#endif
+
+void limitRows(const CoordinateLimits* limits, int count, double cy0, RowBlock& rows)
+{
+#if MOONPETAL_AVX2
+    if (hasAvx2()) return limitRowsAvx2(limits, count, cy0, rows);
+#endif
+    limitRowsScalar(limits, count, cy0, rows);
+}
 
 }  // namespace
 
@@ -290,22 +355,35 @@ void Renderer::rasterize(const Quad& quad)
     constexpr int kRowBatch = 64;
     RowSpan rows[kRowBatch];
     int rowCount = 0;
+    // Row extents are found four rows at a time: first the quad's own edges, then the cut of the
+    // transparent surround.
+    RowBlock block{}, cut{};
+    const CoordinateLimits quadLimits[2] = {uLimits, vLimits};
     for (int y = rowBegin; y < rowEnd; ++y) {
+        const int r = (y - rowBegin) % kRowBlock;
+        if (r == 0) {
+            std::fill_n(block.lo, kRowBlock, 0);
+            std::fill_n(block.hi, kRowBlock, width);
+            limitRows(quadLimits, 2, y + 0.5, block);
+            cut = block;
+            if (footprintCount > 0) limitRows(footprintLimits, footprintCount, y + 0.5, cut);
+        }
         const double cy = y + 0.5;
-        int64_t xa = 0, xb = width;
-        uLimits.limit(cy, xa, xb);
-        vLimits.limit(cy, xa, xb);
+        int64_t xa = block.lo[r], xb = block.hi[r];
+        int64_t cutBegin = cut.lo[r], cutEnd = cut.hi[r];
         if (m_circle) {
-            double dy = cy - m_circle->first.y, r = m_circle->second;
-            if (dy * dy >= r * r) continue;
-            double half = std::sqrt(r * r - dy * dy);
-            xa = std::max(xa, int64_t(std::ceil(m_circle->first.x - half - 0.5)));
-            xb = std::min(xb, int64_t(std::floor(m_circle->first.x + half - 0.5)) + 1);
+            double dy = cy - m_circle->first.y, rad = m_circle->second;
+            if (dy * dy >= rad * rad) continue;
+            double half = std::sqrt(rad * rad - dy * dy);
+            const int64_t circleBegin = int64_t(std::ceil(m_circle->first.x - half - 0.5));
+            const int64_t circleEnd = int64_t(std::floor(m_circle->first.x + half - 0.5)) + 1;
+            xa = std::max(xa, circleBegin), xb = std::min(xb, circleEnd);
+            cutBegin = std::max(cutBegin, circleBegin), cutEnd = std::min(cutEnd, circleEnd);
         }
         // Sampling walks the row in fixed point from here, whether or not the transparent
-        // surround is cut off below, so the cut changes no sample.
+        // surround is cut off, so the cut changes no sample.
         const int64_t walkBegin = xa;
-        for (int i = 0; i < footprintCount; ++i) footprintLimits[i].limit(cy, xa, xb);
+        xa = std::max(xa, cutBegin), xb = std::min(xb, cutEnd);
         if (!(xa < xb)) continue;
         const int spanBegin = int(xa), spanEnd = int(xb);
         uint32_t* dstRow = m_target.row(y);

@@ -129,10 +129,12 @@ bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n
 
 // One row of a draw for `sampleOverRowsAvx2`: `n` target pixels from `dst`, the first sampled at
 // (s, t) in 16.16 fixed point.
+// No member initialisers: a draw keeps a batch of these on the stack and fills each before use,
+// and zeroing the batch for every small sprite showed in profiles.
 struct RowSpan {
-    uint32_t* dst = nullptr;
-    int32_t s = 0, t = 0;
-    int n = 0;
+    uint32_t* dst;
+    int32_t s, t;
+    int n;
 };
 // Bilinear samples drawn over the target with premultiplied OVER in one pass, for many rows of
 // one draw, which share the steps (ds, dt) along a row: the per-draw setup is paid once per call.
