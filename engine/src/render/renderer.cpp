@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -159,10 +160,12 @@ __attribute__((target("avx2"))) void limitRowsAvx2(const CoordinateLimits* limit
 }
 #endif
 
-void limitRows(const CoordinateLimits* limits, int count, double cy0, RowBlock& rows)
+void limitRows(bool avx2, const CoordinateLimits* limits, int count, double cy0, RowBlock& rows)
 {
 #if MOONPETAL_AVX2
-    if (hasAvx2()) return limitRowsAvx2(limits, count, cy0, rows);
+    if (avx2) return limitRowsAvx2(limits, count, cy0, rows);
+#else
+    (void)avx2;
 #endif
     limitRowsScalar(limits, count, cy0, rows);
 }
@@ -270,6 +273,10 @@ void Renderer::rasterize(const Quad& quad)
     // What fills the spans.
     const bool needSource = !ignoresSource(quad.blend);
     const bool alphaOnly = mask == 0xff000000u;
+    const bool avx2 = hasAvx2();
+    // Alpha-only blends with a vector body go straight to it (brush dabs are many short rows).
+    const std::optional<AlphaKind> fastAlpha =
+        alphaOnly && avx2 ? alphaKindOf(quad.blend, needSource) : std::nullopt;
     const bool solid = quad.image == nullptr;
     const Image* image = quad.image;
     bool wholePixelCopy = false;
@@ -290,11 +297,11 @@ void Renderer::rasterize(const Quad& quad)
         bilinear.minX = sample.minX, bilinear.minY = sample.minY;
         bilinear.maxX = sample.maxX, bilinear.maxY = sample.maxY;
         // Only the vector sampler reads the table.
-        if (needSource && !wholePixelCopy && hasAvx2()) bilinear.table = sampleTableFor(*image);
+        if (needSource && !wholePixelCopy && avx2) bilinear.table = sampleTableFor(*image);
     }
     // Premultiplied OVER of a sampled picture, the common case, samples and blends in one pass.
     const bool fusedOver = image && needSource && !wholePixelCopy && kind == BlendKind::Over &&
-                           mask == 0xffffffffu && hasAvx2() && sample.maxX > sample.minX &&
+                           mask == 0xffffffffu && avx2 && sample.maxX > sample.minX &&
                            sample.maxY > sample.minY;
     sample.ds = toFixed(ia);
     sample.dt = toFixed(ib);
@@ -364,9 +371,9 @@ void Renderer::rasterize(const Quad& quad)
         if (r == 0) {
             std::fill_n(block.lo, kRowBlock, 0);
             std::fill_n(block.hi, kRowBlock, width);
-            limitRows(quadLimits, 2, y + 0.5, block);
+            limitRows(avx2, quadLimits, 2, y + 0.5, block);
             cut = block;
-            if (footprintCount > 0) limitRows(footprintLimits, footprintCount, y + 0.5, cut);
+            if (footprintCount > 0) limitRows(avx2, footprintLimits, footprintCount, y + 0.5, cut);
         }
         const double cy = y + 0.5;
         int64_t xa = block.lo[r], xb = block.hi[r];
@@ -458,7 +465,10 @@ void Renderer::rasterize(const Quad& quad)
             }
 
             if (alphaOnly) {
-                blendAlphaSpan(quad.blend, srcAlpha, dst, n);
+                if (fastAlpha && n >= 8)
+                    blendAlphaAvx2(*fastAlpha, srcAlpha, dst, n);
+                else
+                    blendAlphaSpan(quad.blend, srcAlpha, dst, n);
             } else if (mask == 0xffffffffu) {
                 blendSpan(kind, quad.blend, src, dst, n);
             } else {

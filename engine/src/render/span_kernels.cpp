@@ -321,6 +321,15 @@ inline void forEachAlpha(uint32_t* dst, int n, F&& newAlpha)
 
 }  // namespace
 
+std::optional<AlphaKind> alphaKindOf(BlendFunc blend, bool withSource)
+{
+    using F = BlendFactor;
+    if (blend == BlendFunc{F::Zero, F::OneMinusDstAlpha}) return AlphaKind::Brush;
+    if (withSource && blend == BlendFunc{F::Zero, F::OneMinusSrcAlpha}) return AlphaKind::Erase;
+    if (withSource && blend == BlendFunc{F::One, F::OneMinusSrcAlpha}) return AlphaKind::Restore;
+    return std::nullopt;
+}
+
 namespace {
 
 #if MOONPETAL_SSE2
@@ -328,13 +337,10 @@ namespace {
 // Alphas sit in the low byte of 32-bit lanes, so 16-bit products never overflow.
 int blendAlphaFast(BlendFunc blend, const uint8_t* srcAlpha, uint32_t* dst, int n)
 {
-    using F = BlendFactor;
     using enum AlphaKind;
-    AlphaKind kind;
-    if (blend == BlendFunc{F::Zero, F::OneMinusDstAlpha}) kind = Brush;
-    else if (srcAlpha && blend == BlendFunc{F::Zero, F::OneMinusSrcAlpha}) kind = Erase;
-    else if (srcAlpha && blend == BlendFunc{F::One, F::OneMinusSrcAlpha}) kind = Restore;
-    else return 0;
+    const std::optional<AlphaKind> found = alphaKindOf(blend, srcAlpha != nullptr);
+    if (!found) return 0;
+    const AlphaKind kind = *found;
     int i = hasAvx2() ? blendAlphaAvx2(kind, srcAlpha, dst, n) : 0;
     const __m128i ff = _mm_set1_epi32(255);
     const __m128i colour = _mm_set1_epi32(0x00ffffff);

@@ -11,6 +11,7 @@
 #include "sample_table.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace engine::render {
 
@@ -112,6 +113,10 @@ enum class AlphaKind {
     Erase,    // zero, one minus source alpha: a = da (1 - sa)
     Restore,  // one, one minus source alpha: a = sa + da (1 - sa)
 };
+
+// The alpha-only blend of the painting tools that `blend` is, if any; `withSource` says whether the
+// draw has source alphas.
+std::optional<AlphaKind> alphaKindOf(BlendFunc blend, bool withSource);
 
 // Eight-pixel bodies for processors with AVX2 (span_kernels_avx2.cpp). Call only when `hasAvx2()`;
 // each returns the number of leading pixels done, a multiple of 8 (`blendAlphaAvx2` does all `n` of 8 or more).
