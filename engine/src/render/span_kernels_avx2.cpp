@@ -362,9 +362,9 @@ struct RowWalker {
         return s >= sLo && s < sHi && sEnd >= sLo && sEnd < sHi && t >= tLo && t < tHi && tEnd >= tLo && tEnd < tHi;
     }
 
-    // Samples drawn over the target. A row of 8 pixels or more whose length is not a multiple of 8
-    // ends with a group that overlaps the one before it: that group is blended first, from the
-    // target as it was, and stored last, so the overlapped pixels get the same values either way.
+    // Samples drawn over the target. A row of 8 pixels or more ends with a group at its last 8
+    // pixels, which may overlap the one before it: that group is blended first, from the target as
+    // it was, and stored last, so the overlapped pixels get the same values either way.
     // A row inside the bounds throughout steps its coordinates group by group without tests.
     template <bool kTable>
     MOONPETAL_TARGET_AVX2 void over(const RowSpan& row) const
@@ -378,31 +378,29 @@ struct RowWalker {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep, over8(group<kTable>(row.s, row.t, 0, false), d));
             return;
         }
+        // The last group always goes last, ragged row or not: whole groups then stop before it,
+        // so rows of every length take the same branches.
         const int last = n - 8;
-        const bool ragged = (n & 7) != 0;
-        const int end = ragged ? last : n;
-        __m256i lastOut = _mm256_setzero_si256();
+        __m256i lastOut;
         if (rowInside(row.s, row.t, n)) {
             __m256i S = _mm256_add_epi32(_mm256_set1_epi32(row.s), laneS);
             __m256i T = _mm256_add_epi32(_mm256_set1_epi32(row.t), laneT);
-            if (ragged) {
-                const __m256i lastS = _mm256_add_epi32(S, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
-                const __m256i lastT = _mm256_add_epi32(T, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
-                lastOut = over8(sample8<false, kTable>(k, lastS, lastT), load8(dst + last));
-            }
+            const __m256i lastS = _mm256_add_epi32(S, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
+            const __m256i lastT = _mm256_add_epi32(T, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
+            lastOut = over8(sample8<false, kTable>(k, lastS, lastT), load8(dst + last));
             const __m256i stepS = _mm256_set1_epi32(int32_t(uint32_t(ds) * 8u));
             const __m256i stepT = _mm256_set1_epi32(int32_t(uint32_t(dt) * 8u));
-            for (int i = 0; i < end; i += 8) {
+            for (int i = 0; i < last; i += 8) {
                 store8(dst + i, over8(sample8<false, kTable>(k, S, T), load8(dst + i)));
                 S = _mm256_add_epi32(S, stepS);
                 T = _mm256_add_epi32(T, stepT);
             }
         } else {
-            if (ragged) lastOut = over8(group<kTable>(row.s, row.t, last, true), load8(dst + last));
-            for (int i = 0; i < end; i += 8)
+            lastOut = over8(group<kTable>(row.s, row.t, last, true), load8(dst + last));
+            for (int i = 0; i < last; i += 8)
                 store8(dst + i, over8(group<kTable>(row.s, row.t, i, true), load8(dst + i)));
         }
-        if (ragged) store8(dst + last, lastOut);
+        store8(dst + last, lastOut);
     }
 };
 
