@@ -214,3 +214,25 @@ TEST(RendererPaths, SampleTablesFollowChangesToThePicture)
         ++step;
     }
 }
+
+TEST(RendererPaths, SampleTablesGiveTheirMemoryBack)
+{
+    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    const size_t before = render::sampleTableBytes();
+    {
+        std::mt19937 rng(9);
+        Image picture = randomPicture(rng, 64, 48);
+        Image target(80, 80);
+        Renderer renderer(target);
+        const AffineTransform turned = AffineTransform::translation(40, 40) * AffineTransform{0.8f, 0.6f, -0.6f, 0.8f, 0, 0} *
+                                       AffineTransform::translation(-32, -24);
+        for (int i = 0; i < 2; ++i)
+            renderer.drawImage(picture, Rect(0, 0, 64, 48), turned, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+        EXPECT_EQ(render::sampleTableBytes(), before + size_t(66) * 49 * 8);
+        picture.fill(1, 2, 3, 4);
+        renderer.drawImage(picture, Rect(0, 0, 64, 48), turned, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+        EXPECT_EQ(render::sampleTableBytes(), before) << "a changed picture drops its table until it is drawn again";
+        renderer.drawImage(picture, Rect(0, 0, 64, 48), turned, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+    }
+    EXPECT_EQ(render::sampleTableBytes(), before);
+}

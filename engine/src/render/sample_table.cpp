@@ -3,12 +3,22 @@
 #include "span_kernels.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace engine::render {
 
 namespace {
 
 bool g_tablesAllowed = true;
+std::atomic<size_t> g_tableBytes{0};
+
+void release(SampleTable& table)
+{
+    g_tableBytes -= table.entries.size() * sizeof(uint64_t);
+    table.entries.clear();
+    table.entries.shrink_to_fit();
+    table.built = false;
+}
 
 // One entry: texel `upper` and `lower` interleaved channel by channel, offset to signed bytes.
 uint64_t interleave(uint32_t upper, uint32_t lower)
@@ -21,11 +31,15 @@ uint64_t interleave(uint32_t upper, uint32_t lower)
     return v;
 }
 
-void build(SampleTable& table, const Image& image)
+// False when the budget has no room for the table.
+bool build(SampleTable& table, const Image& image)
 {
     const int w = image.width(), h = image.height();
+    const size_t count = size_t(w + 2) * size_t(h + 1);
+    if (g_tableBytes + count * sizeof(uint64_t) > kSampleTableBudgetBytes) return false;
     table.stride = w + 2;
-    table.entries.resize(size_t(table.stride) * size_t(h + 1));
+    table.entries.resize(count);
+    g_tableBytes += count * sizeof(uint64_t);
     for (int y = -1; y < h; ++y) {
         const uint32_t* upper = image.row(std::max(y, 0));
         const uint32_t* lower = image.row(std::min(y + 1, h - 1));
@@ -36,6 +50,7 @@ void build(SampleTable& table, const Image& image)
     }
     table.footprint = findFootprint(image, 0, 0, w - 1, h - 1);
     table.built = true;
+    return true;
 }
 
 }  // namespace
@@ -60,6 +75,10 @@ Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1)
     return f;
 }
 
+SampleTable::~SampleTable() { release(*this); }
+
+size_t sampleTableBytes() { return g_tableBytes; }
+
 bool sampleTablesAllowed() { return g_tablesAllowed; }
 void allowSampleTables(bool allowed) { g_tablesAllowed = allowed; }
 
@@ -77,13 +96,10 @@ const SampleTable* sampleTableFor(const Image& image)
         slot->pixels = image.row(0);
         slot->width = image.width(), slot->height = image.height();
         slot->generation = image.generation();
-        slot->built = false;
-        slot->entries.clear();
-        slot->entries.shrink_to_fit();
+        release(*slot);
         return nullptr;
     }
-    build(*slot, image);
-    return slot.get();
+    return build(*slot, image) ? slot.get() : nullptr;
 }
 
 }  // namespace engine::render

@@ -12,6 +12,7 @@
 
 #include "engine/image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,13 +45,25 @@ struct SampleTable {
     Footprint footprint;
 
     const uint64_t* at(int x, int y) const { return entries.data() + size_t(y + 1) * size_t(stride) + size_t(x + 1); }
+
+    SampleTable() = default;
+    SampleTable(const SampleTable&) = delete;
+    SampleTable& operator=(const SampleTable&) = delete;
+    // Gives its entries' memory back to the budget.
+    ~SampleTable();
 };
 
 // The table of `image`, or null. A table is made the second time a picture is sampled with the
 // same pixels, so a canvas that changes between draws never pays for one, and only for pictures
-// of at most `kMaxSampleTableTexels` texels (it takes about twice the picture's memory).
+// of at most `kMaxSampleTableTexels` texels (it takes about twice the picture's memory) while the
+// budget below allows.
 constexpr int64_t kMaxSampleTableTexels = 1024 * 1024;
+// All tables together stay within this many bytes (a phone's memory is shared with the pictures
+// themselves); beyond it pictures are drawn without one, which gives the same pixels.
+constexpr size_t kSampleTableBudgetBytes = size_t(64) << 20;
 const SampleTable* sampleTableFor(const Image& image);
+// The bytes all tables take now.
+size_t sampleTableBytes();
 
 // Whether draws may use sample tables (on by default); tests and benchmarks turn them off to hold
 // the paths against each other.
