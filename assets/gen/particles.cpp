@@ -25,6 +25,20 @@ std::string xmlEscape(const std::string& s)
     return out;
 }
 
+bool writePropertyList(const std::string& path, const std::string& entries, std::string& error)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n<dict>\n"
+         << entries << "</dict>\n</plist>\n";
+    if (!file) {
+        error = path + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
 bool writeParticle(const Entry& e, const std::string& path, std::string& error)
 {
     std::map<std::string, double> v = {
@@ -87,9 +101,6 @@ bool writeParticle(const Entry& e, const std::string& path, std::string& error)
     parseColour(e.param("c", "#ffffff"), c0);
     if (!parseColour(e.param("c2", ""), c1)) c1 = withAlpha(c0, 0);
     std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n<dict>\n";
     auto real = [&](const std::string& k, double d) { out << "\t<key>" << k << "</key>\n\t<real>" << d << "</real>\n"; };
     for (const auto& [key, value] : v) {
         if (key == "emitterType" || key == "maxParticles" || key == "blendFuncSource" || key == "blendFuncDestination" ||
@@ -108,14 +119,7 @@ bool writeParticle(const Entry& e, const std::string& path, std::string& error)
         real(std::string("finishColorVariance") + names[k], 0.0);
     }
     out << "\t<key>textureFileName</key>\n\t<string>" << xmlEscape(e.param("tex", "particle_soft.png")) << "</string>\n";
-    out << "</dict>\n</plist>\n";
-    std::ofstream file(path, std::ios::binary);
-    file << out.str();
-    if (!file) {
-        error = path + ": cannot write";
-        return false;
-    }
-    return true;
+    return writePropertyList(path, out.str(), error);
 }
 
 }  // namespace assetgen

@@ -52,22 +52,12 @@ std::string quoteShell(const std::string& s)
 bool writeTextTable(const std::string& path, std::string& error)
 {
     std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n<dict>\n";
     for (const auto& row : kStory) {
         out << "\t<key>" << xmlEscape(row[0]) << "</key>\n\t<array>\n";
         for (const std::string& text : row) out << "\t\t<string>" << xmlEscape(text) << "</string>\n";
         out << "\t</array>\n";
     }
-    out << "</dict>\n</plist>\n";
-    std::ofstream file(path, std::ios::binary);
-    file << out.str();
-    if (!file) {
-        error = path + ": cannot write";
-        return false;
-    }
-    return true;
+    return writePropertyList(path, out.str(), error);
 }
 
 std::string spokenText(const Resource& res)

@@ -20,5 +20,8 @@ std::string soundCommand(const Resource& res, const std::string& outPath, const 
 std::string spokenText(const Resource& res);
 
 std::string xmlEscape(const std::string& s);
+// Writes an XML property list whose top dictionary holds `entries` (keys and values already
+// formatted); false and `error` filled when the file could not be written.
+bool writePropertyList(const std::string& path, const std::string& entries, std::string& error);
 
 }  // namespace assetgen
