@@ -236,3 +236,26 @@ TEST(RendererPaths, SampleTablesGiveTheirMemoryBack)
     }
     EXPECT_EQ(render::sampleTableBytes(), before);
 }
+
+TEST(RendererPaths, LargePicturesGetATableOnlyOnceItPaysOff)
+{
+    // A 512 x 512 canvas needs four draws of the same pixels after the first, so a canvas that is
+    // painted between draws, or every few draws, never makes one.
+    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    const size_t before = render::sampleTableBytes();
+    Image canvas(512, 512);
+    canvas.fill(90, 40, 10, 200);
+    Image target(64, 64);
+    Renderer renderer(target);
+    const AffineTransform shrunk = AffineTransform::scaling(0.1f, 0.12f);
+    auto draw = [&] {
+        renderer.drawImage(canvas, Rect(0, 0, 512, 512), shrunk, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+    };
+    for (int i = 0; i < 4; ++i) draw();
+    EXPECT_EQ(render::sampleTableBytes(), before);
+    canvas.fill(90, 40, 10, 201);
+    for (int i = 0; i < 4; ++i) draw();
+    EXPECT_EQ(render::sampleTableBytes(), before) << "a change starts the count again";
+    draw();
+    EXPECT_GT(render::sampleTableBytes(), before);
+}

@@ -335,12 +335,11 @@ void Renderer::rasterize(const Quad& quad)
     // more than the few pixels they save.
     const double texels = double(sample.maxX - sample.minX + 1) * double(sample.maxY - sample.minY + 1);
     const double covered = std::abs(double(m.a) * m.d - double(m.b) * m.c) * (u1 - u0) * (v1 - v0);
-    const bool wholePicture = image && sample.minX == 0 && sample.minY == 0 && sample.maxX == image->width() - 1 &&
-                              sample.maxY == image->height() - 1;
+    const bool keptFootprint =
+        bilinear.table && bilinear.table->coversWhole(sample.minX, sample.minY, sample.maxX, sample.maxY);
     if (image && needSource && !wholePixelCopy && zeroKeepsTarget && footprintCutsAllowed() &&
-        ((bilinear.table && wholePicture) || (texels >= kMinFootprintTexels && texels <= 2 * covered + 1024))) {
-        const Footprint f = bilinear.table && wholePicture
-                                ? bilinear.table->footprint
+        (keptFootprint || (texels >= kMinFootprintTexels && texels <= 2 * covered + 1024))) {
+        const Footprint f = keptFootprint ? bilinear.table->footprint
                                 : findFootprint(*image, sample.minX, sample.minY, sample.maxX, sample.maxY);
         if (!f.any) return;
         // A texel at column x reaches samples at u in (x - 0.5, x + 1.5), and the clamp moves a

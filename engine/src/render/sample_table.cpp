@@ -96,9 +96,12 @@ const SampleTable* sampleTableFor(const Image& image)
         slot->pixels = image.row(0);
         slot->width = image.width(), slot->height = image.height();
         slot->generation = image.generation();
+        slot->unchangedDraws = 0;
         release(*slot);
         return nullptr;
     }
+    const int64_t texels = int64_t(image.width()) * image.height();
+    if (++slot->unchangedDraws < std::max<int64_t>(1, texels / kTexelsPerUnchangedDraw)) return nullptr;
     return build(*slot, image) ? slot.get() : nullptr;
 }
 

@@ -34,8 +34,9 @@ struct SampleTable {
     const uint32_t* pixels = nullptr;
     int width = 0, height = 0;
     uint64_t generation = 0;
-    // False while the table only records that the picture was asked for once.
+    // False while the table only counts the draws of these pixels (see `sampleTableFor`).
     bool built = false;
+    int64_t unchangedDraws = 0;
     // (width + 2) x (height + 1) entries: columns -1 .. width, rows -1 .. height - 1 as upper rows,
     // entry (x, y) at index (y + 1) x stride + x + 1.
     std::vector<uint64_t> entries;
@@ -45,6 +46,12 @@ struct SampleTable {
     Footprint footprint;
 
     const uint64_t* at(int x, int y) const { return entries.data() + size_t(y + 1) * size_t(stride) + size_t(x + 1); }
+    // Whether the texel rectangle (inclusive bounds) is the whole picture, where the border spares
+    // samples their clamps and the footprint applies as it is.
+    bool coversWhole(int minX, int minY, int maxX, int maxY) const
+    {
+        return minX == 0 && minY == 0 && maxX == width - 1 && maxY == height - 1;
+    }
 
     SampleTable() = default;
     SampleTable(const SampleTable&) = delete;
@@ -53,11 +60,15 @@ struct SampleTable {
     ~SampleTable();
 };
 
-// The table of `image`, or null. A table is made the second time a picture is sampled with the
-// same pixels, so a canvas that changes between draws never pays for one, and only for pictures
-// of at most `kMaxSampleTableTexels` texels (it takes about twice the picture's memory) while the
+// The table of `image`, or null. A table is made once a picture has been sampled again with the
+// same pixels often enough to pay for making it: once for a sprite, once per
+// `kTexelsPerUnchangedDraw` texels for larger pictures (about 12 for a full-screen canvas, whose
+// table takes a few milliseconds to make), so a canvas being painted, or painted with pauses,
+// never stalls a frame making tables it soon throws away. Only for pictures of at most
+// `kMaxSampleTableTexels` texels (a table takes about twice the picture's memory), while the
 // budget below allows.
 constexpr int64_t kMaxSampleTableTexels = 1024 * 1024;
+constexpr int64_t kTexelsPerUnchangedDraw = 65536;
 // All tables together stay within this many bytes (a phone's memory is shared with the pictures
 // themselves); beyond it pictures are drawn without one, which gives the same pixels.
 constexpr size_t kSampleTableBudgetBytes = size_t(64) << 20;

@@ -319,10 +319,9 @@ struct RowWalker {
         laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
         sLo = int64_t(src.minX) << 16, sHi = int64_t(src.maxX) << 16;
         tLo = int64_t(src.minY) << 16, tHi = int64_t(src.maxY) << 16;
-        const SampleTable* table = src.table;
-        if (table && src.minX == 0 && src.minY == 0 && src.maxX == table->width - 1 && src.maxY == table->height - 1) {
-            sLo = -65536, sHi = int64_t(table->width) << 16;
-            tLo = -65536, tHi = int64_t(table->height) << 16;
+        if (src.table && src.table->coversWhole(src.minX, src.minY, src.maxX, src.maxY)) {
+            sLo = -65536, sHi = int64_t(src.table->width) << 16;
+            tLo = -65536, tHi = int64_t(src.table->height) << 16;
         }
     }
 
