@@ -1,5 +1,7 @@
 #include "png_pixels.h"
 
+#include "pixel_math.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -13,13 +15,6 @@
 namespace engine::render {
 
 namespace {
-
-// Exact round(c * a / 255) for c, a in 0..255; the vector body below computes the same formula.
-inline uint32_t mulDiv255(uint32_t c, uint32_t a)
-{
-    uint32_t t = c * a + 128;
-    return (t + (t >> 8)) >> 8;
-}
 
 inline uint32_t premultiplyPixel(uint32_t v)
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/renderer.h"
+#include "pixel_math.h"
 #include "sample_table.h"
 
 #include <cstdint>
@@ -16,13 +17,6 @@
 namespace engine::render {
 
 constexpr uint32_t kOpaqueWhite = 0xffffffffu;
-
-// Exact round(c * a / 255) for c, a in 0..255.
-inline uint32_t mulDiv255(uint32_t c, uint32_t a)
-{
-    uint32_t t = c * a + 128;
-    return (t + (t >> 8)) >> 8;
-}
 
 inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
 
