@@ -169,6 +169,7 @@ private:
     void beganOnPage2(int number);
     void beganOnShampoo(int number);
     void beganOnBottle(int number);
+    void pickUpInHand(int number);
     void pickUpShower(int number);
     void pickUpTowel(int number);
     void moveDuster();

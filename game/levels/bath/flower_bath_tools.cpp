@@ -271,7 +271,8 @@ void Flower_Bath::beganOnBottle(int number)
     m_rubbingHand->setVisible(true);
 }
 
-void Flower_Bath::pickUpShower(int number)
+// What picking up the shower or the towel share: the tool leaves the panel for the hand.
+void Flower_Bath::pickUpInHand(int number)
 {
     m_state.current_tool = number;
     TapSound();
@@ -282,6 +283,11 @@ void Flower_Bath::pickUpShower(int number)
     if (m_state.page == 3) closeWindow(m_state.shampoo_rub, &Flower_Bath::shampoo_sound);
     Stop_Eyeblink();
     placeAt(tool(number), kParked);
+}
+
+void Flower_Bath::pickUpShower(int number)
+{
+    pickUpInHand(number);
 
     // Shower head and its spray
     m_showerHead->setPosition(m_state.scene_point);
@@ -305,14 +311,7 @@ void Flower_Bath::pickUpShower(int number)
 
 void Flower_Bath::pickUpTowel(int number)
 {
-    m_state.current_tool = number;
-    TapSound();
-    Reset_Action();
-    EntryEffects::EntryAction(tool(number), 0.2f, 0, Jelly);
-    m_rubbingHand->setVisible(false);
-    if (m_state.page == 3) closeWindow(m_state.shampoo_rub, &Flower_Bath::shampoo_sound);
-    Stop_Eyeblink();
-    placeAt(tool(number), kParked);
+    pickUpInHand(number);
     m_towelInHand->setPosition(m_state.scene_point);
 }
 
