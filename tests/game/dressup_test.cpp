@@ -124,6 +124,8 @@ public:
         m_group = group;
         return s + "tap @Phase5_dressup_pannnelBtn_" + std::to_string(k) + ".png\nwait 0.7\n";
     }
+    // Opens category k and taps the thumbnail `thumb` in it.
+    std::string choose(int k, const std::string& thumb) { return open(k) + "tap @" + thumb + "\nwait 0.6\n"; }
 
 private:
     int m_group = 1;
@@ -270,15 +272,9 @@ TEST(Wardrobe, DressAndSeparatesReplaceEachOther)
 {
     Column column;
     std::string script = kReady;
-    script += column.open(7);
+    script += column.choose(7, "Phase5_Dressup_TopThmb_2.png");
+    script += column.choose(5, "Phase5_DressThmb_3.png");
     script += R"(
-        tap @Phase5_Dressup_TopThmb_2.png
-        wait 0.6
-    )";
-    script += column.open(5);
-    script += R"(
-        tap @Phase5_DressThmb_3.png
-        wait 0.6
         dump globals
         dump screen
         tap @Phase5_DressThmb_3.png
@@ -286,10 +282,8 @@ TEST(Wardrobe, DressAndSeparatesReplaceEachOther)
         dump globals
         dump screen
     )";
-    script += column.open(8);
+    script += column.choose(8, "Phase5_Dressup_skirtThmb_1.png");
     script += R"(
-        tap @Phase5_Dressup_skirtThmb_1.png
-        wait 0.6
         dump globals
         dump screen
     )";
@@ -333,25 +327,11 @@ TEST(Wardrobe, SeparatesAfterADressShowWhatTheFlagsSay)
     // Top 2 and skirt 2, then a dress, then leggings: the top and skirt that come back are the
     // ones chosen before, and their flags say so for the photo level.
     std::string script = kReady;
-    script += column.open(7);
+    script += column.choose(7, "Phase5_Dressup_TopThmb_2.png");
+    script += column.choose(8, "Phase5_Dressup_skirtThmb_2.png");
+    script += column.choose(5, "Phase5_DressThmb_1.png");
+    script += column.choose(6, "Phase5_Dressup_LegisThmb_2.png");
     script += R"(
-        tap @Phase5_Dressup_TopThmb_2.png
-        wait 0.6
-    )";
-    script += column.open(8);
-    script += R"(
-        tap @Phase5_Dressup_skirtThmb_2.png
-        wait 0.6
-    )";
-    script += column.open(5);
-    script += R"(
-        tap @Phase5_DressThmb_1.png
-        wait 0.6
-    )";
-    script += column.open(6);
-    script += R"(
-        tap @Phase5_Dressup_LegisThmb_2.png
-        wait 0.6
         dump globals
         dump screen
     )";
