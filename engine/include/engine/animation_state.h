@@ -80,6 +80,9 @@ private:
 
     const SkeletonAnimationData* find(const std::string& name) const;
     bool validTrack(int track) const;
+    // The track `track`, grown into place, for the animation `name` (set in `animation`); null,
+    // logged, when either is unknown.
+    Track* trackFor(int track, const std::string& name, const SkeletonAnimationData*& animation);
 
     std::shared_ptr<const SkeletonData> m_data;
     std::vector<Track> m_tracks;

@@ -42,16 +42,26 @@ bool AnimationState::validTrack(int track) const
     return false;
 }
 
-TrackEntry* AnimationState::setAnimation(int track, const std::string& name, bool loop)
+AnimationState::Track* AnimationState::trackFor(int track, const std::string& name,
+                                                const SkeletonAnimationData*& animation)
 {
     if (!validTrack(track))
         return nullptr;
-    const SkeletonAnimationData* animation = find(name);
+    animation = find(name);
     if (!animation)
         return nullptr;
     if (m_tracks.size() <= size_t(track))
         m_tracks.resize(size_t(track) + 1);
-    Track& t = m_tracks[size_t(track)];
+    return &m_tracks[size_t(track)];
+}
+
+TrackEntry* AnimationState::setAnimation(int track, const std::string& name, bool loop)
+{
+    const SkeletonAnimationData* animation = nullptr;
+    Track* found = trackFor(track, name, animation);
+    if (!found)
+        return nullptr;
+    Track& t = *found;
     t.queue.clear();
     t.current = std::make_unique<TrackEntry>();
     t.current->animation = animation;
@@ -61,14 +71,11 @@ TrackEntry* AnimationState::setAnimation(int track, const std::string& name, boo
 
 TrackEntry* AnimationState::addAnimation(int track, const std::string& name, bool loop, float delay)
 {
-    if (!validTrack(track))
+    const SkeletonAnimationData* animation = nullptr;
+    Track* found = trackFor(track, name, animation);
+    if (!found)
         return nullptr;
-    const SkeletonAnimationData* animation = find(name);
-    if (!animation)
-        return nullptr;
-    if (m_tracks.size() <= size_t(track))
-        m_tracks.resize(size_t(track) + 1);
-    Track& t = m_tracks[size_t(track)];
+    Track& t = *found;
     auto entry = std::make_unique<TrackEntry>();
     entry->animation = animation;
     entry->loop = loop;
