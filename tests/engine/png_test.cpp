@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/texture.h"
 #include "engine/trace.h"
+#include "png_direct.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ std::vector<uint8_t> encodeWithLibpng(uint32_t format, int w, int h, const void*
 // Writes raw rows with libpng's low-level writer, for layouts the simplified API cannot make
 // (interlacing, a transparent colour on grey or RGB files).
 std::vector<uint8_t> encodeRows(int colorType, int depth, bool interlaced, int w, int h, const std::vector<uint8_t>& raw,
-                                const png_color_16* transparent = nullptr)
+                                const png_color_16* transparent = nullptr, int filters = PNG_ALL_FILTERS)
 {
     std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -116,6 +117,7 @@ std::vector<uint8_t> encodeRows(int colorType, int depth, bool interlaced, int w
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (transparent) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(transparent));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_write_info(png, info);
     const size_t stride = raw.size() / size_t(h);
     std::vector<png_bytep> rows(static_cast<size_t>(h));
@@ -271,6 +273,69 @@ TEST_F(PictureFiles, EveryColourTypeReadsAsPremultipliedRgba)
             EXPECT_NEAR(p[2], e.b, 1) << c.name << " pixel " << i;
             EXPECT_NEAR(p[3], e.a, 1) << c.name << " pixel " << i;
         }
+    }
+}
+
+// The engine reads 8-bit RGB and RGBA files itself and leaves every other file to libpng. On the
+// files it reads, every row filter at widths around the vector steps gives libpng's pixels; the
+// files it declines (and one with a damaged text chunk, which libpng reads anyway) still load.
+TEST_F(PictureFiles, DirectReadingGivesLibpngsPixels)
+{
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    constexpr int kH = 40;
+    for (int channels : {3, 4})
+        for (int w : {1, 2, 3, 5, 17, 259})
+            for (int f : filters) {
+                // Smooth rows and noisy ones, so every predictor wins somewhere and ties occur.
+                std::vector<uint8_t> raw;
+                uint32_t noise = 12345;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        uint8_t px[4];
+                        everyPair(x, y, px);
+                        if (y % 2)
+                            for (uint8_t& c : px) c = uint8_t((noise = noise * 1103515245u + 12345u) >> 24);
+                        raw.insert(raw.end(), px, px + channels);
+                    }
+                const std::vector<uint8_t> bytes =
+                    encodeRows(channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, 8, false, w, kH, raw, nullptr, f);
+                std::optional<Image> direct = render::decodePngDirect(bytes);
+                std::string error;
+                std::optional<Image> reference = render::decodePngWithLibpng(bytes, error);
+                ASSERT_TRUE(direct && reference) << channels << " channels, width " << w << ", filters " << f;
+                ASSERT_EQ(direct->width(), w);
+                ASSERT_EQ(std::memcmp(direct->data(), reference->data(), reference->byteSize()), 0)
+                    << channels << " channels, width " << w << ", filters " << f;
+            }
+
+    // The engine's own files take the direct path both ways and read the same through libpng.
+    const Image picture = samplePicture(61, 30);
+    for (bool alpha : {true, false}) {
+        const std::vector<uint8_t> bytes = picture.encodePng(alpha);
+        std::optional<Image> direct = render::decodePngDirect(bytes);
+        std::string error;
+        std::optional<Image> reference = render::decodePngWithLibpng(bytes, error);
+        ASSERT_TRUE(direct && reference) << error;
+        EXPECT_EQ(std::memcmp(direct->data(), reference->data(), reference->byteSize()), 0) << alpha;
+    }
+
+    // A text chunk with a wrong checksum after the header: declined here, read by libpng.
+    std::vector<uint8_t> damagedText = picture.encodePng(true);
+    const uint8_t text[] = {0, 0, 0, 4, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 1, 2, 3, 4};
+    damagedText.insert(damagedText.begin() + 33, text, text + sizeof text);
+    EXPECT_FALSE(render::decodePngDirect(damagedText));
+    std::optional<Image> loaded = Image::loadPngFromMemory(damagedText);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::memcmp(loaded->data(), picture.data(), picture.byteSize()), 0);
+    png_color_16 key{};
+    const std::vector<uint8_t> declined[] = {
+        encodeRows(PNG_COLOR_TYPE_RGB, 8, false, 2, 1, {0, 0, 0, 40, 50, 60}, &key),
+        encodeRows(PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 2, 1, {255, 255, 255, 0, 200, 100, 50, 128}),
+        encodeWithLibpng(PNG_FORMAT_GRAY, 2, 1, "ab"),
+    };
+    for (const std::vector<uint8_t>& bytes : declined) {
+        EXPECT_FALSE(render::decodePngDirect(bytes));
+        EXPECT_TRUE(Image::loadPngFromMemory(bytes));
     }
 }
 

@@ -37,6 +37,10 @@ public:
 
     // An explicit deep copy, since copies of full-screen pictures are never cheap.
     Image clone() const;
+    // An image that takes over a block of premultiplied pixels, row by row from the top, so that a
+    // decoder can fill the image's memory directly; pixels past width x height are dropped. An
+    // impossible size or too few pixels give an empty image.
+    static Image fromPixels(int width, int height, std::vector<uint32_t>&& pixels);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

@@ -57,6 +57,19 @@ Image Image::clone() const
     return copy;
 }
 
+Image Image::fromPixels(int width, int height, std::vector<uint32_t>&& pixels)
+{
+    Image image;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        pixels.size() < size_t(width) * size_t(height))
+        return image;
+    image.m_width = width;
+    image.m_height = height;
+    image.m_pixels = std::move(pixels);
+    image.m_pixels.resize(size_t(width) * size_t(height));
+    return image;
+}
+
 void Image::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     uint32_t packed = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;

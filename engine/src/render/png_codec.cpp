@@ -1,4 +1,8 @@
-// PNG reading and writing with libpng.
+// Reading and writing pictures as PNG files.
+//
+// The pictures the engine saves (8-bit RGB or RGBA, not interlaced) are written and, when read
+// back, decoded by the direct path of png_direct.cpp. Every other file, and any file that path
+// declines, is read by libpng.
 //
 // libpng reports errors by longjmp. Each codec call keeps every C++ object it needs (the image,
 // row buffers, the output bytes) in the caller's frame, allocated before `setjmp` or owned by the
@@ -6,10 +10,10 @@
 // allocation inside a callback becomes a libpng error.
 #include "engine/image.h"
 #include "engine/log.h"
+#include "png_direct.h"
 #include "png_pixels.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -103,8 +107,9 @@ bool decodeInto(png_structp png, png_infop info, const PngSource& src, Image& ou
     return true;
 }
 
-// Decodes, or gives the reason it could not.
-std::optional<Image> decodePng(std::span<const uint8_t> bytes, std::string& error)
+}  // namespace
+
+std::optional<Image> render::decodePngWithLibpng(std::span<const uint8_t> bytes, std::string& error)
 {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         error = "not a PNG file";
@@ -146,83 +151,13 @@ std::optional<Image> decodePng(std::span<const uint8_t> bytes, std::string& erro
     return image;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Writing
+namespace {
 
-struct PngSink {
-    std::vector<uint8_t>* bytes = nullptr;
-    char error[160] = "";
-};
-
-void writeBytes(png_structp png, png_bytep data, png_size_t count)
+// Decodes, or gives the reason it could not.
+std::optional<Image> decodePng(std::span<const uint8_t> bytes, std::string& error)
 {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    try {
-        sink->bytes->insert(sink->bytes->end(), data, data + count);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
-}
-
-void flushBytes(png_structp) {}
-
-[[noreturn]] void onWriteError(png_structp png, png_const_charp message)
-{
-    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-    std::snprintf(sink->error, sizeof sink->error, "%s", message);
-    png_longjmp(png, 1);
-}
-
-// Settings chosen for pictures of drawn content (flat areas, smooth gradients, soft edges), from
-// a matrix of zlib level (1-3) x strategy (default, filtered, Huffman only, run-length) x filter
-// (each alone, and libpng's adaptive choice) x memLevel (8, 9) x output buffer (8 and 128 KiB)
-// on a drawn 768 x 1024 capture, one core. The file we write is the file we read back, so each
-// setting was timed writing and reading. Sizes are relative to libpng's default settings.
-//
-//   Average, run-length        1.166 x   write 29-31 ms   read 13.7 ms   (chosen)
-//   Sub, run-length            1.225 x   write 28-29 ms   read 12.8 ms   (too large)
-//   Up, run-length             1.265 x   write 29-31 ms   read 12.2 ms
-//   Paeth, run-length          1.041 x   write 33-34 ms   read 19.0 ms   (slow Paeth unfilter)
-//   adaptive, run-length       1.041 x   write 50 ms      read 19.1 ms   (picks Paeth everywhere)
-//   Up, level 3 default        1.198 x   write 50 ms      read 10.4 ms
-//   Up, level 1 default        1.286 x   write 29-30 ms   read 11.0 ms
-//   Average, level 1 default   1.246 x   write 30 ms      read 12.2 ms
-//   none, Huffman only         2.54 x    write 34 ms      read 13.5 ms
-//
-// Both directions are bound by zlib's cost per coded symbol: this content leaves about 2.2
-// million literals after any of the filters (runs of three or more equal bytes cover only a
-// third of the data), and deflate spends about 12 ns and inflate about 4.5 ns on each. memLevel
-// 9, bigger IDAT chunks, smaller windows and one deflate call over the whole picture changed
-// nothing or made it slower. The run-length strategy codes the literals with the tightest
-// tables at the lowest cost, and Average is the cheapest filter whose file stays well inside
-// the size budget. zlib's level makes no difference to the run-length strategy.
-//
-// Reading such a file takes about 14.5 ms: 72-75 % inflate (a tenth of it in zlib's slow loop,
-// which libpng enters at the end of every row because it inflates one row at a time), 18 %
-// libpng (the Average unfilter is a scalar loop in this build), 2 % our premultiplying. A
-// libpng with vector unfilters and a faster inflate are what 12 ms would take; nothing in the
-// file format or libpng's options gets there with this zlib.
-constexpr int kCompressionLevel = 2;
-constexpr int kStrategy = Z_RLE;
-constexpr int kFilters = PNG_FILTER_AVG;
-
-bool encodeFrom(png_structp png, png_infop info, const Image& image, bool withAlpha,
-                std::vector<uint8_t>& rowBuffer)
-{
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
-                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, kCompressionLevel);
-    png_set_compression_strategy(png, kStrategy);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilters);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y) {
-        render::writeStraightRow(image.row(y), image.width(), withAlpha, rowBuffer.data());
-        png_write_row(png, rowBuffer.data());
-    }
-    png_write_end(png, info);
-    return true;
+    if (std::optional<Image> image = render::decodePngDirect(bytes)) return image;
+    return render::decodePngWithLibpng(bytes, error);
 }
 
 }  // namespace
@@ -261,31 +196,9 @@ std::optional<Image> Image::loadPng(const std::string& path)
 
 std::vector<uint8_t> Image::encodePng(bool withAlpha) const
 {
-    std::vector<uint8_t> bytes;
-    if (empty()) return bytes;
-    PngSink sink;
-    sink.bytes = &bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onWriteError, onWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        log("cannot encode a PNG: out of memory");
-        return {};
-    }
-    png_set_write_fn(png, &sink, writeBytes, flushBytes);
-    bool ok = false;
-    try {
-        bytes.reserve(size_t(m_width) * m_height + 1024);
-        std::vector<uint8_t> rowBuffer(size_t(m_width) * 4);
-        ok = encodeFrom(png, info, *this, withAlpha, rowBuffer);
-    } catch (const std::bad_alloc&) {
-        std::snprintf(sink.error, sizeof sink.error, "out of memory");
-    }
-    png_destroy_write_struct(&png, &info);
-    if (!ok) {
-        log("cannot encode a PNG: %s", sink.error[0] ? sink.error : "unknown error");
-        return {};
-    }
+    if (empty()) return {};
+    std::vector<uint8_t> bytes = render::encodePngDirect(*this, withAlpha);
+    if (bytes.empty()) log("cannot encode a PNG: out of memory");
     return bytes;
 }
 

@@ -5,13 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define MOONPETAL_PNG_SSE2 1
-#else
-#define MOONPETAL_PNG_SSE2 0
-#endif
-
 namespace engine::render {
 
 namespace {

@@ -11,6 +11,14 @@
 
 #include <cstdint>
 
+// The x86-64 baseline has SSE2; other targets take the scalar loops.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define MOONPETAL_PNG_SSE2 1
+#else
+#define MOONPETAL_PNG_SSE2 0
+#endif
+
 namespace engine::render {
 
 // Multiplies colour by alpha in place: straight RGBA8 (r in the low byte) to premultiplied, each
