@@ -4,10 +4,9 @@
 // back, decoded by the direct path of png_direct.cpp. Every other file, and any file that path
 // declines, is read by libpng.
 //
-// libpng reports errors by longjmp. Each codec call keeps every C++ object it needs (the image,
-// row buffers, the output bytes) in the caller's frame, allocated before `setjmp` or owned by the
-// caller, so a jump back never skips a destructor. Our callbacks never throw into libpng: a failed
-// allocation inside a callback becomes a libpng error.
+// libpng reports errors by longjmp. Each decoding call keeps every C++ object it needs (the
+// image, the row pointers) in the caller's frame, allocated before `setjmp` or owned by the
+// caller, so a jump back never skips a destructor. Our callbacks never throw into libpng.
 #include "engine/image.h"
 #include "engine/log.h"
 #include "png_direct.h"
