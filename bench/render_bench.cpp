@@ -198,6 +198,25 @@ void BM_FrameLayer_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_FrameLayer_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The sampling and blending kernel at its steady state: one full-screen, half-transparent picture
+// turned by 3 degrees and scaled by 1.1 over the target, so nearly every row is a long row of the
+// fused path (0: unmodulated, 1: with an opacity). Divide by the 98,304 groups of 8 pixels and
+// multiply by the clock for cycles per 8 pixels.
+void BM_SampledOver_Engine(benchmark::State& state)
+{
+    const Content& c = content();
+    const uint8_t opacity = state.range(0) ? 200 : 255;
+    Image target(kWidth, kHeight);
+    Renderer renderer(target);
+    const AffineTransform toTarget = placed(kWidth * 0.5f, kHeight * 0.5f, 3, 1.1f, kWidth, kHeight);
+    for (auto _ : state) {
+        renderer.drawImage(c.glass, Rect(0, 0, kWidth, kHeight), toTarget, {opacity, opacity, opacity, opacity},
+                           BlendFunc::premultipliedAlpha());
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+BENCHMARK(BM_SampledOver_Engine)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 void BM_Frame_Pixman(benchmark::State& state)
 {
     const Content& c = content();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -116,6 +117,31 @@ int differingPixels(const Image& a, const Image& b)
 }
 
 }  // namespace
+
+TEST(RendererPaths, FoldedModulateStaysWithinRoundingOfTheExactProduct)
+{
+    // Every channel value against every weighted sum a bilinear sample can have: the folded
+    // product is within 0.63 of the exact one, never above 255, exact for opaque and transparent
+    // texels, and a channel of 255 leaves the sample as unmodulated sampling rounds it.
+    double worst = 0;
+    int unlikeUnmodulated = 0;
+    for (uint32_t m = 0; m <= 255; ++m) {
+        const render::FoldedModulate f = render::foldModulate(m | 0xffu << 8 | (255 - m) << 16 | 128u << 24);
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t value = c == 0 ? m : c == 1 ? 255 : c == 2 ? 255 - m : 128;
+            auto folded = [&](uint32_t h) { return ((h + f.bias[c]) * f.scale[c]) >> 16; };
+            ASSERT_EQ(folded(0), 0u) << m << " channel " << c;
+            ASSERT_EQ(folded(255 * 128), value) << m << " channel " << c;
+            for (uint32_t h = 0; h <= 255 * 128; ++h) {
+                const uint32_t out = folded(h);
+                worst = std::max(worst, std::abs(double(out) - double(h) * value / (255.0 * 128.0)));
+                unlikeUnmodulated += value == 255 && out != (h + 64) >> 7;
+            }
+        }
+    }
+    EXPECT_LT(worst, 0.63);
+    EXPECT_EQ(unlikeUnmodulated, 0);
+}
 
 TEST(RendererPaths, SkippingTheTransparentSurroundChangesNoPixel)
 {

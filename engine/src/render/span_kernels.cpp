@@ -47,14 +47,33 @@ void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t 
     src.stride = image.width();
     src.minX = span.minX, src.minY = span.minY, src.maxX = span.maxX, src.maxY = span.maxY;
     if (sampleBilinearAvx2(src, span, n, modulate, out)) return;
+    const bool modulated = modulate != kOpaqueWhite;
+    const FoldedModulate fold = foldModulate(modulate);
     uint32_t s = uint32_t(span.s), t = uint32_t(span.t);
     for (int i = 0; i < n; ++i, s += uint32_t(span.ds), t += uint32_t(span.dt)) {
         Texel tx = locate(span, int32_t(s), int32_t(t));
         const uint32_t* r0 = image.row(tx.y0);
         const uint32_t* r1 = image.row(tx.y1);
-        uint32_t p = bilinearTexel(r0[tx.x0], r0[tx.x1], r1[tx.x0], r1[tx.x1], tx.fx, tx.fy);
-        out[i] = modulate == kOpaqueWhite ? p : modulatePixel(p, modulate);
+        out[i] = modulated ? bilinearTexel(r0[tx.x0], r0[tx.x1], r1[tx.x0], r1[tx.x1], tx.fx, tx.fy, fold)
+                           : bilinearTexel(r0[tx.x0], r0[tx.x1], r1[tx.x0], r1[tx.x1], tx.fx, tx.fy);
     }
+}
+
+FoldedModulate foldModulate(uint32_t modulate)
+{
+    FoldedModulate f;
+    for (int c = 0; c < 4; ++c) {
+        // h runs over 0 .. 32640 and should map to h x m / 32640. Rounding the scale adds an error
+        // e x h with e = scale / 65536 - m / 32640 (at most a quarter over the whole range), and
+        // the truncation takes off up to one: the bias puts the middle of that band at zero,
+        // bias x scale / 65536 = 1/2 - 16320 e, which in whole numbers is the product below.
+        const int32_t m = int32_t((modulate >> (8 * c)) & 0xff);
+        const int32_t scale = (512 * m + 127) / 255;
+        const int32_t biasTimesScale = 32768 - 16320 * scale + 32768 * m;
+        f.scale[c] = uint16_t(scale);
+        f.bias[c] = scale == 0 ? 0 : uint16_t((biasTimesScale + scale / 2) / scale);
+    }
+    return f;
 }
 
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)

@@ -44,24 +44,53 @@ struct BilinearSource {
     const SampleTable* table = nullptr;
 };
 
-// One bilinear sample from the texels p00 (upper left), p01 (upper right), p10, p11 with the
-// weights fx, fy of the right and lower texels in 1/128. Each column is mixed first, then the
-// two columns, with the rounding the vector bodies use; every path gives exactly these values.
+// The weighted sum of one channel (at bit `shift`) of a bilinear sample from the texels p00
+// (upper left), p01 (upper right), p10, p11 with the weights fx, fy of the right and lower texels
+// in 1/128: the channel value in 1/128, 0 to 255 x 128. Each column is mixed first, then the two
+// columns, with the rounding the vector bodies use; every path gives exactly these values.
+inline int32_t bilinearSum(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy, int shift)
+{
+    int32_t left = int32_t((p00 >> shift) & 0xff) * (128 - fy) + int32_t((p10 >> shift) & 0xff) * fy;
+    int32_t right = int32_t((p01 >> shift) & 0xff) * (128 - fy) + int32_t((p11 >> shift) & 0xff) * fy;
+    // Arithmetic shifts: the difference may be negative and rounds toward minus infinity.
+    return left + (((right - left) * fx + 64) >> 7);
+}
+
+// One bilinear sample (see `bilinearSum`), each channel rounded to the nearest whole value.
 inline uint32_t bilinearTexel(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy)
 {
     uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        int32_t left = int32_t((p00 >> shift) & 0xff) * (128 - fy) + int32_t((p10 >> shift) & 0xff) * fy;
-        int32_t right = int32_t((p01 >> shift) & 0xff) * (128 - fy) + int32_t((p11 >> shift) & 0xff) * fy;
-        // Arithmetic shifts: the difference may be negative and rounds toward minus infinity.
-        int32_t h = left + (((right - left) * fx + 64) >> 7);
-        out |= uint32_t((h + 64) >> 7) << shift;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= uint32_t((bilinearSum(p00, p01, p10, p11, fx, fy, shift) + 64) >> 7) << shift;
+    return out;
+}
+
+// A modulate colour folded into the rounding of bilinear samples, so that a modulated sample costs
+// one multiply per channel instead of rounding, multiplying and dividing by 255 again. Channel c
+// of a sample with weighted sum h (see `bilinearSum`) becomes ((h + bias[c]) x scale[c]) >> 16:
+// the scale is m x 512 / 255 rounded and the bias centres the error of that rounding and of the
+// truncation, so the result is within 0.63 of the exact h x m / (128 x 255) (rounding the sample
+// first and then multiplying, as a separate pass would, is off by up to 1). A channel of 255
+// gives exactly the unmodulated sample; an opaque texel gives exactly the modulate value.
+struct FoldedModulate {
+    uint16_t scale[4], bias[4];
+};
+FoldedModulate foldModulate(uint32_t modulate);
+
+// One bilinear sample multiplied by the modulate colour folded into `f`.
+inline uint32_t bilinearTexel(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy,
+                              const FoldedModulate& f)
+{
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        const uint32_t h = uint32_t(bilinearSum(p00, p01, p10, p11, fx, fy, 8 * c));
+        out |= ((h + f.bias[c]) * f.scale[c]) >> 16 << (8 * c);
     }
     return out;
 }
 
-// Bilinear samples of `image` along the span, multiplied by `modulate` (skipped when it is opaque
-// white), into `out`. `table` is the picture's sample table or null.
+// Bilinear samples of `image` along the span, multiplied by `modulate` as `foldModulate` does
+// (skipped when it is opaque white), into `out`. `table` is the picture's sample table or null.
 void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t modulate,
                     uint32_t* out, const SampleTable* table = nullptr);
 // Source pixels multiplied by `modulate`.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -140,7 +141,8 @@ MOONPETAL_TARGET_AVX2 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha
 
 namespace {
 
-// Eight bilinear samples, the same values as `bilinearTexel` (span_kernels.h) gives.
+// Eight bilinear samples, the same values as `bilinearTexel` (span_kernels.h) gives, with or
+// without a folded modulate colour.
 //
 // Texels are gathered as horizontal pairs (one 64-bit element per pixel and row) and shifted to
 // signed bytes, so one multiply-add of byte pairs weighs the upper and the lower texel of a column
@@ -151,10 +153,11 @@ namespace {
 struct Sampler {
     const uint32_t* pixels;
     const uint32_t* below;
-    const uint64_t* table;  // the sample table's entries, or null
+    const uint64_t* table;  // the sample table's entry (0, 0), or null
     __m256i stride, sMin, sMax, tMin, tMax, maxX, maxY;
-    __m256i mod;  // the modulate colour once per pixel's four 16-bit channels
-    bool modulated;
+    // The modulate colour folded into the rounding (`FoldedModulate`), once per pixel's four 16-bit
+    // channels: the bias already holds the columns' offset of 128 x 128.
+    __m256i foldScale, foldBias;
 };
 
 // Eight samples as 16-bit channels: pixels 0 1 | 4 5 in `a` and 2 3 | 6 7 in `b`, the order in
@@ -171,40 +174,59 @@ MOONPETAL_TARGET_AVX2 inline __m256i pairs4(const uint32_t* row, int a, int b, i
     return _mm256_setr_m128i(_mm_unpacklo_epi64(pair(a), pair(b)), _mm_unpacklo_epi64(pair(c), pair(d)));
 }
 
+// Where eight samples read: each one's texel index (upper left), its coordinates (clamped when
+// asked), and, for clamped samples of the picture's own texels, which lanes sit at the last
+// column or row (see `locate8`). Found apart from the reads so that a row can find the next
+// group's indices while the current group is read.
+struct Locations {
+    alignas(32) int at[8];
+    __m256i S, T, atRight, atBottom;
+};
+
 // S and T hold the coordinates of pixels 0..7 in order. With `kTable` the texels come from the
 // picture's sample table (sample_table.h): one load per sample, already interleaved and offset,
 // and a clamped coordinate needs no care at the last column or row, where the entry's second
 // texel gets no weight.
 template <bool kClamp, bool kTable>
-MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m256i T)
+MOONPETAL_TARGET_AVX2 inline void locate8(const Sampler& k, __m256i S, __m256i T, Locations& l)
 {
-    const __m256i k127 = _mm256_set1_epi32(127), k128 = _mm256_set1_epi32(128);
     if constexpr (kClamp) {
         S = _mm256_min_epi32(_mm256_max_epi32(S, k.sMin), k.sMax);
         T = _mm256_min_epi32(_mm256_max_epi32(T, k.tMin), k.tMax);
     }
     __m256i x0 = _mm256_srai_epi32(S, 16), y0 = _mm256_srai_epi32(T, 16);
-    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(S, 9), k127);
-    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(T, 9), k127);
-    __m256i atRight = _mm256_setzero_si256();
+    l.atRight = _mm256_setzero_si256();
     if constexpr (kClamp && !kTable) {
-        // A clamped coordinate has no fraction there, so the flags add to it without a select.
-        atRight = _mm256_cmpeq_epi32(x0, k.maxX);
-        __m256i atBottom = _mm256_cmpeq_epi32(y0, k.maxY);
-        x0 = _mm256_add_epi32(x0, atRight);
-        y0 = _mm256_add_epi32(y0, atBottom);
-        fy = _mm256_or_si256(fy, _mm256_and_si256(atBottom, k128));
+        // A clamped coordinate has no fraction there, so the flags add to it without a select:
+        // the pair before the last column or row, with the full weight on its second texel.
+        l.atRight = _mm256_cmpeq_epi32(x0, k.maxX);
+        l.atBottom = _mm256_cmpeq_epi32(y0, k.maxY);
+        x0 = _mm256_add_epi32(x0, l.atRight);
+        y0 = _mm256_add_epi32(y0, l.atBottom);
     }
+    l.S = S, l.T = T;
     // Column and row are below 2^15 (pictures are at most 16384 wide), so one multiply-add of
-    // 16-bit pairs (x0, y0) x (1, stride) gives the index. Table entries start at column and row
-    // -1, which the added (1, 1) accounts for (x0 and y0 are at least -1 there).
-    __m256i packed = _mm256_blend_epi16(x0, _mm256_slli_epi32(y0, 16), 0xaa);
-    if constexpr (kTable) packed = _mm256_add_epi16(packed, _mm256_set1_epi32(0x00010001));
-    const __m256i idx = _mm256_madd_epi16(packed, k.stride);
-    // Plain loads: the gather instructions measured slower on the processors we tried.
-    alignas(32) int at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-    asm volatile("" : : "m"(at) : "memory");
+    // 16-bit pairs (x0, y0) x (1, stride) gives the index (negative at column or row -1 of a table,
+    // whose base pointer is offset for it). Unless a flag moved it, the row is the upper half of T
+    // as it stands.
+    const __m256i packed = kClamp && !kTable ? _mm256_blend_epi16(x0, _mm256_slli_epi32(y0, 16), 0xaa)
+                                             : _mm256_blend_epi16(x0, T, 0xaa);
+    // Plain loads: the gather instructions measured slower on the processors we tried. The empty
+    // asm keeps the compiler from turning the loads back into lane extracts, which cost more.
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.at), _mm256_madd_epi16(packed, k.stride));
+    asm volatile("" : "+m"(l.at));
+}
+
+// The eight samples at `l`.
+template <bool kClamp, bool kTable, bool kModulated>
+MOONPETAL_TARGET_AVX2 inline Samples16 fetch8(const Sampler& k, const Locations& l)
+{
+    const __m256i k127 = _mm256_set1_epi32(127), k128 = _mm256_set1_epi32(128);
+    const int* at = l.at;
+    const __m256i atRight = l.atRight;
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(l.S, 9), k127);
+    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(l.T, 9), k127);
+    if constexpr (kClamp && !kTable) fy = _mm256_or_si256(fy, _mm256_and_si256(l.atBottom, k128));
     // Byte weights (128 - fy, fy) of each pixel, for the upper and lower texel of its columns.
     const __m256i wy = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fy, 8), fy), k128);
     auto spreadWord = [&](int e) MOONPETAL_TARGET_AVX2 {
@@ -254,14 +276,25 @@ MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m2
         hA = _mm256_blendv_epi8(hA, rightA, _mm256_unpacklo_epi32(atRight, atRight));
         hB = _mm256_blendv_epi8(hB, rightB, _mm256_unpackhi_epi32(atRight, atRight));
     }
-    const __m256i round = _mm256_set1_epi16(128 * 128 + 64);
-    hA = _mm256_srli_epi16(_mm256_add_epi16(hA, round), 7);
-    hB = _mm256_srli_epi16(_mm256_add_epi16(hB, round), 7);
-    if (k.modulated) {
-        hA = div255(_mm256_mullo_epi16(hA, k.mod));
-        hB = div255(_mm256_mullo_epi16(hB, k.mod));
+    // The sums are offset by -128 x 128 and wrap to 0 .. 32640 plus the bias, unsigned.
+    if constexpr (kModulated) {
+        hA = _mm256_mulhi_epu16(_mm256_add_epi16(hA, k.foldBias), k.foldScale);
+        hB = _mm256_mulhi_epu16(_mm256_add_epi16(hB, k.foldBias), k.foldScale);
+    } else {
+        const __m256i round = _mm256_set1_epi16(128 * 128 + 64);
+        hA = _mm256_srli_epi16(_mm256_add_epi16(hA, round), 7);
+        hB = _mm256_srli_epi16(_mm256_add_epi16(hB, round), 7);
     }
     return {hA, hB};
+}
+
+// The eight samples at coordinates S, T.
+template <bool kClamp, bool kTable, bool kModulated>
+MOONPETAL_TARGET_AVX2 inline Samples16 sample8(const Sampler& k, __m256i S, __m256i T)
+{
+    Locations l;
+    locate8<kClamp, kTable>(k, S, T, l);
+    return fetch8<kClamp, kTable, kModulated>(k, l);
 }
 
 MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
@@ -269,7 +302,9 @@ MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t mo
     Sampler k;
     k.pixels = src.pixels;
     k.below = src.pixels + src.stride;
-    k.table = src.table ? src.table->entries.data() : nullptr;
+    // Entry (x, y) sits at index (y + 1) x stride + x + 1: the base is moved to entry (0, 0) so
+    // that the sampler's index is x + y x stride, as for the picture.
+    k.table = src.table ? src.table->at(0, 0) : nullptr;
     const int stride = src.table ? src.table->stride : src.stride;
     k.stride = _mm256_set1_epi32(int32_t(uint32_t(stride) << 16 | 1u));
     k.sMin = _mm256_set1_epi32(int32_t(uint32_t(src.minX) << 16));
@@ -278,8 +313,14 @@ MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t mo
     k.tMax = _mm256_set1_epi32(int32_t(uint32_t(src.maxY) << 16));
     k.maxX = _mm256_set1_epi32(src.maxX);
     k.maxY = _mm256_set1_epi32(src.maxY);
-    k.modulated = modulate != kOpaqueWhite;
-    k.mod = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(modulate)), _mm256_setzero_si256());
+    const FoldedModulate fold = foldModulate(modulate);
+    alignas(32) uint16_t scale[16], bias[16];
+    for (int i = 0; i < 16; ++i) {
+        scale[i] = fold.scale[i & 3];
+        bias[i] = uint16_t(fold.bias[i & 3] + 128 * 128);
+    }
+    k.foldScale = _mm256_load_si256(reinterpret_cast<const __m256i*>(scale));
+    k.foldBias = _mm256_load_si256(reinterpret_cast<const __m256i*>(bias));
     return k;
 }
 
@@ -328,7 +369,7 @@ struct RowWalker {
     // The group of eight pixels starting `i` pixels into a row that starts at (s, t). Groups
     // whose first and last pixel (and so all between) read texels inside the bounds skip the
     // clamps; `full` is false for a group that runs past the row's end.
-    template <bool kTable>
+    template <bool kTable, bool kModulated>
     MOONPETAL_TARGET_AVX2 Samples16 group(int32_t s, int32_t t, int i, bool full) const
     {
         const int64_t s0 = int64_t(s) + int64_t(i) * ds, t0 = int64_t(t) + int64_t(i) * dt;
@@ -337,18 +378,18 @@ struct RowWalker {
                             t7 >= tLo && t7 < tHi;
         const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s0))), laneS);
         const __m256i T = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(t0))), laneT);
-        return inside ? sample8<false, kTable>(k, S, T) : sample8<true, kTable>(k, S, T);
+        return inside ? sample8<false, kTable, kModulated>(k, S, T) : sample8<true, kTable, kModulated>(k, S, T);
     }
 
     // Samples stored as they are.
-    template <bool kTable>
+    template <bool kTable, bool kModulated>
     MOONPETAL_TARGET_AVX2 void store(int32_t s, int32_t t, int n, uint32_t* out) const
     {
         int i = 0;
-        for (; i + 8 <= n; i += 8) store8(out + i, pack(group<kTable>(s, t, i, true)));
+        for (; i + 8 <= n; i += 8) store8(out + i, pack(group<kTable, kModulated>(s, t, i, true)));
         if (i < n) {
             alignas(32) uint32_t tail[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pack(group<kTable>(s, t, i, false)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pack(group<kTable, kModulated>(s, t, i, false)));
             std::memcpy(out + i, tail, size_t(n - i) * 4);
         }
     }
@@ -365,8 +406,9 @@ struct RowWalker {
     // pixels, which may overlap the one before it: that group is blended first, from the target as
     // it was, and stored last, so the overlapped pixels get the same values either way.
     // A row inside the bounds throughout steps its coordinates group by group without tests.
-    template <bool kTable>
-    MOONPETAL_TARGET_AVX2 void over(const RowSpan& row) const
+    // Inlined into the loop over a batch's rows, so that its constants are set up once per batch.
+    template <bool kTable, bool kModulated>
+    MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void over(const RowSpan& row) const
     {
         const int n = row.n;
         uint32_t* dst = row.dst;
@@ -374,7 +416,7 @@ struct RowWalker {
             if (n <= 0) return;
             const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), keep);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep, over8(group<kTable>(row.s, row.t, 0, false), d));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep, over8(group<kTable, kModulated>(row.s, row.t, 0, false), d));
             return;
         }
         // The last group always goes last, ragged row or not: whole groups then stop before it,
@@ -386,18 +428,29 @@ struct RowWalker {
             __m256i T = _mm256_add_epi32(_mm256_set1_epi32(row.t), laneT);
             const __m256i lastS = _mm256_add_epi32(S, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
             const __m256i lastT = _mm256_add_epi32(T, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
-            lastOut = over8(sample8<false, kTable>(k, lastS, lastT), load8(dst + last));
+            lastOut = over8(sample8<false, kTable, kModulated>(k, lastS, lastT), load8(dst + last));
             const __m256i stepS = _mm256_set1_epi32(int32_t(uint32_t(ds) * 8u));
             const __m256i stepT = _mm256_set1_epi32(int32_t(uint32_t(dt) * 8u));
-            for (int i = 0; i < last; i += 8) {
-                store8(dst + i, over8(sample8<false, kTable>(k, S, T), load8(dst + i)));
+            // Each group's texel indices are found one group ahead, so that the loads of a group
+            // do not wait on its own index arithmetic. (The group after the row is located and
+            // never read.)
+            Locations one, two;
+            locate8<false, kTable>(k, S, T, one);
+            auto step = [&](int i, const Locations& here, Locations& next) MOONPETAL_TARGET_AVX2 {
                 S = _mm256_add_epi32(S, stepS);
                 T = _mm256_add_epi32(T, stepT);
+                locate8<false, kTable>(k, S, T, next);
+                store8(dst + i, over8(fetch8<false, kTable, kModulated>(k, here), load8(dst + i)));
+            };
+            for (int i = 0; i < last; i += 16) {
+                step(i, one, two);
+                if (i + 8 >= last) break;
+                step(i + 8, two, one);
             }
         } else {
-            lastOut = over8(group<kTable>(row.s, row.t, last, true), load8(dst + last));
+            lastOut = over8(group<kTable, kModulated>(row.s, row.t, last, true), load8(dst + last));
             for (int i = 0; i < last; i += 8)
-                store8(dst + i, over8(group<kTable>(row.s, row.t, i, true), load8(dst + i)));
+                store8(dst + i, over8(group<kTable, kModulated>(row.s, row.t, i, true), load8(dst + i)));
         }
         store8(dst + last, lastOut);
     }
@@ -405,27 +458,52 @@ struct RowWalker {
 
 }  // namespace
 
-bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
+namespace {
+
+// Calls `f` with the sampler's variant for this source and modulate colour as template arguments.
+template <class F>
+MOONPETAL_TARGET_AVX2 inline void withVariant(const BilinearSource& src, uint32_t modulate, F&& f)
+{
+    const bool table = src.table != nullptr, modulated = modulate != kOpaqueWhite;
+    if (table && modulated)
+        f(std::true_type{}, std::true_type{});
+    else if (table)
+        f(std::true_type{}, std::false_type{});
+    else if (modulated)
+        f(std::false_type{}, std::true_type{});
+    else
+        f(std::false_type{}, std::false_type{});
+}
+
+}  // namespace
+
+MOONPETAL_TARGET_AVX2 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n,
+                                              uint32_t modulate, uint32_t* out)
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, span.ds, span.dt, modulate);
-    if (src.table)
-        walker.store<true>(span.s, span.t, n, out);
-    else
-        walker.store<false>(span.s, span.t, n, out);
+    withVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
+        walker.store<decltype(table)::value, decltype(modulated)::value>(span.s, span.t, n, out);
+    });
     return true;
 }
 
-bool sampleOverRowsAvx2(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate, const RowSpan* rows,
-                        int count)
+MOONPETAL_TARGET_AVX2 bool sampleOverRowsAvx2(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate,
+                                              const RowSpan* rows, int count)
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, ds, dt, modulate);
-    if (src.table) {
-        for (int r = 0; r < count; ++r) walker.over<true>(rows[r]);
-    } else {
-        for (int r = 0; r < count; ++r) walker.over<false>(rows[r]);
-    }
+    withVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
+        for (int r = 0; r < count; ++r) {
+            // The next row's target pixels are fetched while this row is drawn: without it each
+            // row's first load waits on memory (measured: 3-5 % of a layer of sprites).
+            if (r + 1 < count) {
+                _mm_prefetch(reinterpret_cast<const char*>(rows[r + 1].dst), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(rows[r + 1].dst + rows[r + 1].n - 1), _MM_HINT_T0);
+            }
+            walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+        }
+    });
     return true;
 }
 
