@@ -124,6 +124,25 @@ const Content& content()
     return c;
 }
 
+// A checksum of the target after one frame's draws from a cleared target (FNV-1a over the bytes),
+// reported beside the figures so that a change to the renderer that moves any pixel shows.
+double frameChecksum(size_t begin, size_t end)
+{
+    const Content& c = content();
+    Image target(kWidth, kHeight);
+    Renderer renderer(target);
+    for (size_t i = begin; i < end; ++i) {
+        const Draw& d = c.frame[i];
+        renderer.drawImage(*d.image, Rect(0, 0, float(d.image->width()), float(d.image->height())), d.toTarget,
+                           {d.opacity, d.opacity, d.opacity, d.opacity}, BlendFunc::premultipliedAlpha());
+    }
+    uint32_t h = 2166136261u;
+    const uint8_t* p = target.data();
+    for (size_t i = 0; i < size_t(kWidth) * kHeight * 4; ++i) h = (h ^ p[i]) * 16777619u;
+    // Kept below 2^24 so that the counter's double shows it exactly.
+    return double(h & 0xffffffu);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Peers' images over our pixels. Pixman reads them as its native a8r8g8b8 (red and blue swap
 // places, which changes no cost and lets pixman use its fastest paths); cairo gets copies.
@@ -175,6 +194,7 @@ void BM_Frame_Engine(benchmark::State& state)
                                {d.opacity, d.opacity, d.opacity, d.opacity}, BlendFunc::premultipliedAlpha());
         benchmark::DoNotOptimize(target.data());
     }
+    state.counters["checksum"] = frameChecksum(0, c.frame.size());
 }
 BENCHMARK(BM_Frame_Engine)->Unit(benchmark::kMillisecond);
 
@@ -195,6 +215,7 @@ void BM_FrameLayer_Engine(benchmark::State& state)
         }
         benchmark::DoNotOptimize(target.data());
     }
+    state.counters["checksum"] = frameChecksum(begin[layer], end[layer]);
 }
 BENCHMARK(BM_FrameLayer_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

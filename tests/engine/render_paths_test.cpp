@@ -285,3 +285,39 @@ TEST(RendererPaths, LargePicturesGetATableOnlyOnceItPaysOff)
     draw();
     EXPECT_GT(render::sampleTableBytes(), before);
 }
+
+TEST(RendererPaths, RowsFoundFourAtATimeMatchTheScalarReference)
+{
+    // The fused path finds rows four at a time in vectors and leaves the clamp of edge crossings out
+    // when a draw's crossings stay far inside it. Sprites turned by nothing, a quarter or a half
+    // turn (a coordinate constant along a row) or by a hair (crossings far outside the target, where
+    // the clamp matters), mirrored, cut by the target's edges, from 1 row to more than a batch of
+    // rows, with and without a sample table.
+    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(13);
+    const Image blob = blobPicture(rng, 40, 40, 19);
+    const Image tall = blobPicture(rng, 30, 150, 14);
+    const float turns[] = {0.0f, 1e-9f, 2e-7f, 1e-5f, 1.5707964f, 3.1415927f, -1e-8f, 0.7f, 2.5f};
+    const Vec2 places[] = {{60, 70}, {-8, 20}, {115, 3}, {40, -12}, {100, 135}};
+    for (const Image* picture : {&blob, &tall}) {
+        std::vector<Draw> draws;
+        for (float turn : turns)
+            for (const Vec2& at : places)
+                for (float scale : {0.05f, 1.0f, 1.3f})
+                    for (float flip : {1.0f, -1.0f}) {
+                        const float w = float(picture->width()), h = float(picture->height());
+                        const float c = std::cos(turn) * scale, s = std::sin(turn) * scale;
+                        draws.push_back({Rect(0, 0, w, h),
+                                         AffineTransform::translation(at.x, at.y) * AffineTransform{c * flip, s, -s, c, 0, 0} *
+                                             AffineTransform::translation(-w * 0.5f, -h * 0.5f),
+                                         {255, 255, 255, 255}, BlendFunc::premultipliedAlpha(), ColorMask::all()});
+                    }
+        for (bool tables : {true, false}) {
+            render::allowSampleTables(tables);
+            const Image fast = drawAll(*picture, draws, true, 123, 141), reference = drawAll(*picture, draws, false, 123, 141);
+            render::allowSampleTables(true);
+            EXPECT_EQ(differingPixels(fast, reference), 0) << picture->width() << " x " << picture->height()
+                                                          << (tables ? " with" : " without") << " a sample table";
+        }
+    }
+}

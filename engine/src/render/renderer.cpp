@@ -56,6 +56,11 @@ int32_t toFixed(double v)
 
 bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
 
+// Row crossings are clamped to this many pixels either side of the target, and offset by this
+// much (2^43) so that truncation rounds them.
+constexpr double kMaxCrossing = 1.0e9;
+constexpr double kCrossingOffset = 8796093022208.0;
+
 // Where a quad's edge crosses a row: the pixel index x (centre x + 0.5) at which one texture
 // coordinate, linear along the row, reaches a bound, as A + B cy for the row's centre cy.
 //
@@ -64,12 +69,18 @@ bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
 // a pixel centre on the edge to exactly one of them. The snapped value, in 1/4096 units, becomes
 // the first pixel inside by one shift: ceil for a rising coordinate, floor + 1 for a falling one.
 struct EdgeCrossing {
-    double a = 0, b = 0;
-    int64_t bias = 0;
+    double a, b;
+    int64_t bias;
+    // The same crossing for the vector body (see `crossingsAvx2`): a and b in 1/4096 pixel, and
+    // the bias less the offset that keeps the truncation's operand positive.
+    double a4096, b4096, shift;
 
+    // Unset, as the limits that hold it (see `CoordinateLimits`).
+    EdgeCrossing() = default;
     // The coordinate is base0 + k x + rowSlope cy along a row; the edge is where it equals `bound`.
     EdgeCrossing(double base0, double k, double rowSlope, double bound, bool rising)
-        : a((bound - base0) / k), b(-rowSlope / k), bias(rising ? 4095 : 4096)
+        : a((bound - base0) / k), b(-rowSlope / k), bias(rising ? 4095 : 4096), a4096(a * 4096.0), b4096(b * 4096.0),
+          shift(double(bias) - kCrossingOffset)
     {
     }
 
@@ -77,21 +88,23 @@ struct EdgeCrossing {
     {
         // Clamped far outside any target; the offset keeps the value positive so that truncation
         // rounds it (to nearest) without a branch.
-        constexpr double kOffset = 8796093022208.0;  // 2^43
-        double q = std::clamp(a + b * cy, -1.0e9, 1.0e9) * 4096.0 + (kOffset + 0.5);
-        return (int64_t(q) - int64_t(kOffset) + bias) >> 12;
+        double q = std::clamp(a + b * cy, -kMaxCrossing, kMaxCrossing) * 4096.0 + (kCrossingOffset + 0.5);
+        return (int64_t(q) - int64_t(kCrossingOffset) + bias) >> 12;
     }
 };
 
 // The pixels of one row with lo <= coordinate < hi for one texture coordinate.
+// No member initialisers: a draw keeps its limits on the stack and sets each one it uses in
+// place, and copying or zeroing them for every small sprite showed in profiles.
 struct CoordinateLimits {
-    bool constantAlongRow = false;
-    double base0 = 0, rowSlope = 0, lo = 0, hi = 0;
-    EdgeCrossing first{0, 1, 0, 0, true}, last{0, 1, 0, 0, true};
+    bool constantAlongRow;
+    double base0, rowSlope, lo, hi;
+    EdgeCrossing first, last;
 
-    CoordinateLimits(double b0, double k, double slope, double l, double h)
-        : constantAlongRow(k == 0), base0(b0), rowSlope(slope), lo(l), hi(h)
+    // The coordinate is b0 + k x + slope cy along a row.
+    void set(double b0, double k, double slope, double l, double h)
     {
+        constantAlongRow = k == 0, base0 = b0, rowSlope = slope, lo = l, hi = h;
         if (k > 0) first = {b0, k, slope, l, true}, last = {b0, k, slope, h, true};
         if (k < 0) first = {b0, k, slope, h, false}, last = {b0, k, slope, l, false};
     }
@@ -124,23 +137,31 @@ void limitRowsScalar(const CoordinateLimits* limits, int count, double cy0, RowB
 }
 
 #if MOONPETAL_AVX2
-// The same values as `limitRowsScalar`, the four rows in the lanes of one vector. Every step of
-// `EdgeCrossing::at` is exact in doubles (the truncation is a floor of a positive value, the
-// shift a floor of an exact quotient by a power of two), so the two give identical pixels.
-__attribute__((target("avx2"))) void limitRowsAvx2(const CoordinateLimits* limits, int count, double cy0,
-                                                    RowBlock& rows)
+#define MOONPETAL_TARGET_AVX2 __attribute__((target("avx2")))
+
+// `EdgeCrossing::at` for four rows (cy in the lanes), the same values, given b x 4096 x cy. Every
+// step is exact in doubles: scaling by 4096 before or after the sum changes no bit (a power of
+// two), the truncation is a floor of a positive value, and adding the integer bias to the floored
+// value and dividing by 4096 is one floor of the exact sum, which fits a double's mantissa.
+// Without `kClamp` the caller knows that the crossing stays inside the clamp for these rows.
+template <bool kClamp>
+MOONPETAL_TARGET_AVX2 inline __m128i crossingsAvx2(const EdgeCrossing& e, __m256d bcy)
 {
-    constexpr double kOffset = 8796093022208.0;  // 2^43, as in EdgeCrossing::at
-    const __m256d cy = _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_setr_pd(0, 1, 2, 3));
-    auto at = [&](const EdgeCrossing& e) __attribute__((target("avx2"))) {
-        __m256d q = _mm256_add_pd(_mm256_set1_pd(e.a), _mm256_mul_pd(_mm256_set1_pd(e.b), cy));
-        q = _mm256_min_pd(_mm256_max_pd(q, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
-        q = _mm256_add_pd(_mm256_mul_pd(q, _mm256_set1_pd(4096.0)), _mm256_set1_pd(kOffset + 0.5));
-        q = _mm256_add_pd(_mm256_sub_pd(_mm256_floor_pd(q), _mm256_set1_pd(kOffset)), _mm256_set1_pd(double(e.bias)));
-        return _mm256_cvtpd_epi32(_mm256_floor_pd(_mm256_mul_pd(q, _mm256_set1_pd(1.0 / 4096.0))));
-    };
-    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.lo));
-    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.hi));
+    __m256d q = _mm256_add_pd(_mm256_set1_pd(e.a4096), bcy);
+    if constexpr (kClamp)
+        q = _mm256_min_pd(_mm256_max_pd(q, _mm256_set1_pd(-kMaxCrossing * 4096.0)), _mm256_set1_pd(kMaxCrossing * 4096.0));
+    q = _mm256_add_pd(q, _mm256_set1_pd(kCrossingOffset + 0.5));
+    q = _mm256_mul_pd(_mm256_add_pd(q, _mm256_set1_pd(e.shift)), _mm256_set1_pd(1.0 / 4096.0));
+    return _mm256_cvtpd_epi32(_mm256_floor_pd(q));
+}
+
+// Narrows the pixels [lo, hi) of four rows (cy in the lanes) by each of `limits` in turn. The two
+// crossings of one coordinate share their slope (b is -rowSlope / k for both), so its product
+// with cy is found once.
+template <bool kClamp = true>
+MOONPETAL_TARGET_AVX2 inline void narrowAvx2(const CoordinateLimits* limits, int count, __m256d cy, __m128i& lo,
+                                             __m128i& hi)
+{
     for (int i = 0; i < count; ++i) {
         const CoordinateLimits& l = limits[i];
         if (l.constantAlongRow) {
@@ -152,11 +173,98 @@ __attribute__((target("avx2"))) void limitRowsAvx2(const CoordinateLimits* limit
             hi = _mm_blendv_epi8(hi, lo, empty);
             continue;
         }
-        lo = _mm_max_epi32(lo, at(l.first));
-        hi = _mm_min_epi32(hi, at(l.last));
+        const __m256d bcy = _mm256_mul_pd(_mm256_set1_pd(l.first.b4096), cy);
+        lo = _mm_max_epi32(lo, crossingsAvx2<kClamp>(l.first, bcy));
+        hi = _mm_min_epi32(hi, crossingsAvx2<kClamp>(l.last, bcy));
     }
+}
+
+// Whether the crossings of `limits` stay well inside the clamp for rows with |cy| <= cyMax, so
+// that the vector body may leave the clamp out.
+bool crossingsUnclamped(const CoordinateLimits* limits, int count, double cyMax)
+{
+    constexpr double kSafe = kMaxCrossing * 4096.0 * 0.5;
+    for (int i = 0; i < count; ++i) {
+        const CoordinateLimits& l = limits[i];
+        if (l.constantAlongRow) continue;
+        for (const EdgeCrossing* e : {&l.first, &l.last})
+            if (!(std::abs(e->a4096) + std::abs(e->b4096) * cyMax < kSafe)) return false;
+    }
+    return true;
+}
+
+MOONPETAL_TARGET_AVX2 inline __m256d rowCentresAvx2(double cy0)
+{
+    return _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_setr_pd(0, 1, 2, 3));
+}
+
+// The same values as `limitRowsScalar`, the four rows in the lanes of one vector.
+MOONPETAL_TARGET_AVX2 void limitRowsAvx2(const CoordinateLimits* limits, int count, double cy0, RowBlock& rows)
+{
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.lo));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.hi));
+    narrowAvx2(limits, count, rowCentresAvx2(cy0), lo, hi);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.lo), lo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.hi), hi);
+}
+
+// What the fused rows of one draw need to find four rows at once: the quad's limits, the cut of
+// its transparent surround, the inverse transform and the fixed-point steps along a row.
+struct FusedRowSetup {
+    const CoordinateLimits* quad;  // two: u and v
+    const CoordinateLimits* cut;
+    int cutCount;
+    int width;
+    bool unclamped;  // see `crossingsUnclamped`
+    double ia, ib, ic, id, itx, ity;
+    int32_t ds, dt;
+};
+
+// Four rows of a fused draw: the first pixel drawn, how many (none when not positive), and the
+// fixed-point sample position there.
+struct FusedRows {
+    alignas(16) int32_t begin[kRowBlock], n[kRowBlock], s[kRowBlock], t[kRowBlock];
+};
+
+// 16.16 fixed point of four values, as `toFixed`.
+MOONPETAL_TARGET_AVX2 inline __m128i toFixedAvx2(__m256d v)
+{
+    constexpr double kOffset = 17592186044416.0;  // 2^44, as in toFixed
+    const __m256d q = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)),
+                                                    _mm256_set1_pd(kOffset + 0.5)));
+    return _mm256_cvtpd_epi32(_mm256_sub_pd(q, _mm256_set1_pd(kOffset)));
+}
+
+// The rows of `rasterize`'s loop for four rows at once, with the same values: the row between the
+// quad's edges, then the cut of the surround, and the walk that starts at the quad's edge (so that
+// the cut changes no sample) moved on to the first pixel drawn.
+template <bool kClamp>
+MOONPETAL_TARGET_AVX2 inline void fusedRowsAvx2(const FusedRowSetup& f, double cy0, FusedRows& out)
+{
+    const __m256d cy = rowCentresAvx2(cy0);
+    __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi32(f.width);
+    narrowAvx2<kClamp>(f.quad, 2, cy, lo, hi);
+    const __m128i walkBegin = lo;
+    narrowAvx2<kClamp>(f.cut, f.cutCount, cy, lo, hi);
+    // ia cx + ic cy + itx - 0.5 at cx = walkBegin + 0.5, in the order the scalar loop sums it.
+    const __m256d cx = _mm256_add_pd(_mm256_cvtepi32_pd(walkBegin), _mm256_set1_pd(0.5));
+    auto walk = [&](double kx, double ky, double k0) MOONPETAL_TARGET_AVX2 {
+        __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kx), cx), _mm256_mul_pd(_mm256_set1_pd(ky), cy));
+        return toFixedAvx2(_mm256_sub_pd(_mm256_add_pd(v, _mm256_set1_pd(k0)), _mm256_set1_pd(0.5)));
+    };
+    const __m128i skip = _mm_sub_epi32(lo, walkBegin);
+    const __m128i s = _mm_add_epi32(walk(f.ia, f.ic, f.itx), _mm_mullo_epi32(skip, _mm_set1_epi32(f.ds)));
+    const __m128i t = _mm_add_epi32(walk(f.ib, f.id, f.ity), _mm_mullo_epi32(skip, _mm_set1_epi32(f.dt)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.begin), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.n), _mm_sub_epi32(hi, lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.s), s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.t), t);
+}
+
+MOONPETAL_TARGET_AVX2 void fusedRowsAvx2(const FusedRowSetup& f, double cy0, FusedRows& out)
+{
+    if (f.unclamped) return fusedRowsAvx2<false>(f, cy0, out);
+    fusedRowsAvx2<true>(f, cy0, out);
 }
 #endif
 
@@ -317,15 +425,16 @@ void Renderer::rasterize(const Quad& quad)
         (kind == BlendKind::Copy || (kind == BlendKind::Over && alphaOf(quad.color) == 255));
 
     // Along a row u = ia x + (ia / 2 + itx) + ic cy, and v likewise.
-    const CoordinateLimits uLimits(ia * 0.5 + itx, ia, ic, u0, u1);
-    const CoordinateLimits vLimits(ib * 0.5 + ity, ib, id, v0, v1);
+    CoordinateLimits quadLimits[2];
+    quadLimits[0].set(ia * 0.5 + itx, ia, ic, u0, u1);
+    quadLimits[1].set(ib * 0.5 + ity, ib, id, v0, v1);
 
     // Blends that leave the target as it is where the source is zero need not visit the pixels
     // whose samples read only zero texels: the transparent surround of a sprite. Those pixels are
     // cut off each row by the octagon around the texels that are not zero, widened by a margin
     // that covers the bilinear footprint (a texel reaches samples up to one texel away) and the
     // clamp to the rectangle (up to half a texel), in texture coordinates u = column + 0.5.
-    CoordinateLimits footprintLimits[4] = {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}};
+    CoordinateLimits footprintLimits[4];
     int footprintCount = 0;
     const bool zeroKeepsTarget = kind == BlendKind::Over || kind == BlendKind::StraightOver ||
                                  kind == BlendKind::AddAlpha || kind == BlendKind::Add || kind == BlendKind::Erase;
@@ -348,7 +457,7 @@ void Renderer::rasterize(const Quad& quad)
         auto add = [&](double base0, double k, double slope, double lo, double hi, double full) {
             // Only bounds that cut off at least a texel's worth are worth their cost per row.
             // A quarter texel of slack on each side absorbs rounding in the row crossings.
-            if (hi - lo < full - 1) footprintLimits[footprintCount++] = {base0, k, slope, lo - 0.25, hi + 0.25};
+            if (hi - lo < full - 1) footprintLimits[footprintCount++].set(base0, k, slope, lo - 0.25, hi + 0.25);
         };
         const double w = sample.maxX - sample.minX + 1, h = sample.maxY - sample.minY + 1;
         add(bu, ia, ic, f.xMin - 1.0, f.xMax + 2.0, w + 2);
@@ -361,10 +470,39 @@ void Renderer::rasterize(const Quad& quad)
     constexpr int kRowBatch = 64;
     RowSpan rows[kRowBatch];
     int rowCount = 0;
+#if MOONPETAL_AVX2
+    // Without a round clip, the fused path finds its rows four at a time in vectors: the edges,
+    // the cut and the start of each row's walk together, the values of the loop below.
+    if (fusedOver && !m_circle) {
+        // The last block may reach three rows past the end.
+        const double cyMax = std::max(std::abs(rowBegin + 0.5), std::abs(rowEnd + 3.5));
+        const bool unclamped = crossingsUnclamped(quadLimits, 2, cyMax) &&
+                               crossingsUnclamped(footprintLimits, footprintCount, cyMax);
+        const FusedRowSetup setup{quadLimits, footprintLimits, footprintCount, width, unclamped,
+                                  ia, ib, ic, id, itx, ity, sample.ds, sample.dt};
+        // One pointer for the whole draw: each row pointer taken from the target counts as a change.
+        uint32_t* const pixels = m_target.row(0);
+        for (int y = rowBegin; y < rowEnd; y += kRowBlock) {
+            FusedRows block;
+            fusedRowsAvx2(setup, y + 0.5, block);
+            const int count = std::min(kRowBlock, rowEnd - y);
+            for (int r = 0; r < count; ++r) {
+                if (block.n[r] <= 0) continue;
+                rows[rowCount++] = {pixels + size_t(y + r) * size_t(width) + block.begin[r], block.s[r], block.t[r],
+                                    block.n[r]};
+            }
+            if (rowCount > kRowBatch - kRowBlock) {
+                sampleOverRowsAvx2(bilinear, sample.ds, sample.dt, quad.color, rows, rowCount);
+                rowCount = 0;
+            }
+        }
+        if (rowCount > 0) sampleOverRowsAvx2(bilinear, sample.ds, sample.dt, quad.color, rows, rowCount);
+        return;
+    }
+#endif
     // Row extents are found four rows at a time: first the quad's own edges, then the cut of the
     // transparent surround.
     RowBlock block{}, cut{};
-    const CoordinateLimits quadLimits[2] = {uLimits, vLimits};
     for (int y = rowBegin; y < rowEnd; ++y) {
         const int r = (y - rowBegin) % kRowBlock;
         if (r == 0) {

@@ -313,6 +313,11 @@ MOONPETAL_TARGET_AVX2 Sampler makeSampler(const BilinearSource& src, uint32_t mo
     k.tMax = _mm256_set1_epi32(int32_t(uint32_t(src.maxY) << 16));
     k.maxX = _mm256_set1_epi32(src.maxX);
     k.maxY = _mm256_set1_epi32(src.maxY);
+    // Unmodulated samples round without the fold (most sprites are drawn so).
+    if (modulate == kOpaqueWhite) {
+        k.foldScale = k.foldBias = _mm256_setzero_si256();
+        return k;
+    }
     const FoldedModulate fold = foldModulate(modulate);
     alignas(32) uint16_t scale[16], bias[16];
     for (int i = 0; i < 16; ++i) {
