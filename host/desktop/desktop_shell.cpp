@@ -8,9 +8,7 @@
 #include "app/app_entry.h"
 #include "services/host_bridge.h"
 
-#ifdef MOONPETAL_HAS_SDL_AUDIO
 #include "engine/audio_sdl.h"
-#endif
 #include "engine/context.h"
 #include "engine/director.h"
 #include "engine/image.h"
@@ -44,8 +42,6 @@ constexpr const char* kWindowTitle = "Moonpetal Salon";
 constexpr const char* kXvfbChildVariable = "MOONPETAL_XVFB_CHILD";
 // The largest frame the CPU renderer draws; bigger windows get it scaled up by the GPU.
 constexpr long kMaxFramePixels = 1536L * 2048L;
-// The longest game step of one frame: after a stall the game goes on, it does not leap ahead.
-constexpr double kMaxStep = 0.25;
 // How often frame statistics are logged while they are on.
 constexpr double kStatsPeriod = 5.0;
 
@@ -143,7 +139,7 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void setBackground(bool background);
-    // Draws, uploads and presents the frame; returns the clock just before the present.
+    // Uploads and presents the frame the director drew; returns the clock just before the present.
     double presentFrame();
     void saveScreenshot();
     void serviceRequests();
@@ -252,11 +248,7 @@ void Shell::startGame()
     engine::ContextSettings settings;
     if (!m_options.assetsDir.empty()) settings.resourcePaths.push_back(m_options.assetsDir);
     settings.writablePath = m_data.string();
-#ifdef MOONPETAL_HAS_SDL_AUDIO
     if (!m_options.mute) settings.audioBackend = engine::createSdlAudioBackend();
-#else
-    if (!m_options.mute) engine::log("desktop: this build has no sound device backend; playing silently");
-#endif
     m_context = std::make_unique<engine::Context>(std::move(settings));
 
     demoClass::setBackend(std::make_unique<ShellHostBackend>(m_data, sharedFolder(m_data), m_requests));
@@ -276,18 +268,18 @@ int Shell::run()
     startGame();
     m_statsOn = envTrue("MOONPETAL_FRAME_STATS");
 
-    double last = clockSeconds();
-    double lastPresent = last;
-    m_statsSince = last;
+    double lastPresent = clockSeconds();
+    m_statsSince = lastPresent;
     while (m_running) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
         if (!m_running) break;
 
+        // The director steps by the clock (clamping a stalled frame) and draws into the frame
+        // image; a window nobody sees gets no drawing.
+        director().setRenderTarget(m_hidden ? nullptr : &m_frame);
         double start = clockSeconds();
-        double step = std::clamp(start - last, 0.0, kMaxStep);
-        last = start;
-        director().runFrame(float(step));
+        director().runFrameAt(start);
 
         if (m_hidden) {
             // Nobody sees the window: keep the game going, slowly, and draw nothing.
@@ -315,8 +307,8 @@ int Shell::run()
         if (!m_requests.empty()) {
             serviceRequests();
             // A dialog may have stopped the loop for a while: the game resumes where it was.
-            last = clockSeconds();
-            lastPresent = last;
+            director().restartClock();
+            lastPresent = clockSeconds();
             m_pacer->restart();
         }
     }
@@ -327,7 +319,6 @@ int Shell::run()
 
 double Shell::presentFrame()
 {
-    director().drawScene(m_frame);
     SDL_UpdateTexture(m_texture, nullptr, m_frame.data(), m_frame.width() * 4);
     SDL_RenderClear(m_renderer);
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
@@ -484,6 +475,7 @@ void Shell::logStats(const char* when)
 void Shell::close()
 {
     if (m_context) {
+        director().setRenderTarget(nullptr);
         engine::setMessageBoxHandler({});
         demoClass::setBackend(nullptr);
         app::resetForRelaunch();

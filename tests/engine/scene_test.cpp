@@ -818,6 +818,18 @@ TEST_F(DirectorTest, RealTimeFramesClampLongStalls)
     EXPECT_NEAR(director.getDeltaTime(), 0.02, 1e-4);
     director.runFrameAt(130.0);
     EXPECT_NEAR(director.getDeltaTime(), 0.25, 1e-6);
+    director.runFrameAt(129.0); // a clock that went back
+    EXPECT_EQ(director.getDeltaTime(), 0.0f);
+
+    // After a dialog, or back from the background, the time away is not a step.
+    director.restartClock();
+    director.runFrameAt(140.0);
+    EXPECT_NEAR(director.getDeltaTime(), 1 / 60.0, 1e-6);
+    director.pause();
+    director.runFrameAt(140.1);
+    director.resume();
+    director.runFrameAt(150.0);
+    EXPECT_NEAR(director.getDeltaTime(), 1 / 60.0, 1e-6);
 }
 
 // ---- Random source ----

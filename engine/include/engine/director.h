@@ -4,8 +4,14 @@
 // context installs it). It shows one running scene at a time and advances the game in frames.
 // Each frame, in this order: queued input is delivered, actions advance, `update` callbacks run,
 // timers fire, a requested scene change takes effect, and the running scene is drawn when a render
-// target is attached. The headless runner calls `runFrame()` with the fixed step of 1/60 s; the
-// desktop shell calls `runFrameAt` with the wall clock.
+// target is attached. There are two ways to step and one way to draw:
+// - the headless runner calls `runFrame()` with the fixed step of 1/60 s;
+// - every real-time host (desktop window, Android, web) calls `runFrameAt` with its monotonic clock:
+//   the director turns the clock into steps, clamps a long frame to 0.25 s and, after `resume` or
+//   `restartClock` (a dialog, a hidden window), counts the next frame as 1/60 s, so time away
+//   from the game is never played;
+// - a host attaches its frame image with `setRenderTarget` and every frame ends by drawing into it.
+//   `drawScene` draws the current state into another image between frames (screenshots, tests).
 //
 // Coordinates: the design frame is 768 x 1024 units, origin bottom left, y up. The host's surface
 // (any pixel size, origin top left, y down) is mapped onto it by exact fit, x and y stretched
@@ -42,8 +48,10 @@ class Scheduler;
 
 constexpr float kDesignWidth = 768;
 constexpr float kDesignHeight = 1024;
-// The headless runner's frame step.
+// The headless runner's frame step, and the step of the first real-time frame.
 constexpr float kFixedFrameStep = 1.0f / 60.0f;
+// The longest step of a real-time frame: after a stall the game goes on, it does not leap ahead.
+constexpr double kMaxRealFrameStep = 0.25;
 
 class Director {
 public:
@@ -73,15 +81,20 @@ public:
 
     // Frames.
     void runFrame(float dt = kFixedFrameStep);
-    // Real-time mode: runs one frame with the seconds since the previous call (1/60 s for the
-    // first call), clamped to at most 0.25 s so a stall does not leap the game forward.
+    // Real-time mode: runs one frame with the seconds since the previous call, clamped to 0 ..
+    // kMaxRealFrameStep so a stall does not leap the game forward. The first call, and the first
+    // after `restartClock` or `resume`, steps kFixedFrameStep.
     void runFrameAt(double nowSeconds);
+    // The host was away from the frame loop (a modal dialog, a long wait it knows of): the time
+    // since the last real-time frame is not a step.
+    void restartClock() { m_lastClock.reset(); }
     // Frames run so far; during a frame, the number of that frame (the first frame is 1).
     uint64_t getFrameCount() const { return m_frame; }
     // Virtual seconds: the sum of the steps of the frames run so far.
     double getTotalTime() const { return m_totalTime; }
     float getDeltaTime() const { return m_deltaTime; }
-    // Stops (restarts) every action and timer; frames still run and draw.
+    // Stops (restarts) every action and timer; frames still run and draw. `resume` also restarts
+    // the real-time clock: the time spent in the background is not counted.
     void pause();
     void resume();
     bool isPaused() const { return m_paused; }
@@ -99,10 +112,12 @@ public:
     // Design units to the pixels of a target of the given size: [W/768, 0, 0, -H/1024, 0, H].
     static AffineTransform designToPixels(int width, int height);
 
-    // Drawing. With a target attached, every frame ends by drawing the running scene into it.
+    // Drawing. With a target attached, every frame ends by drawing the running scene into it; a
+    // host detaches it (nullptr) for frames nobody sees. The target must outlive its attachment.
     void setRenderTarget(Image* target) { m_renderTarget = target; }
     Image* getRenderTarget() const { return m_renderTarget; }
-    // Clears `target` to opaque black and draws the running scene (both scenes of a transition).
+    // Clears `target` to opaque black and draws the running scene (both scenes of a transition)
+    // as it is now, without running a frame: the frame's own drawing, and screenshots between frames.
     void drawScene(Image& target);
 
     // Input, queued and delivered at the start of the next frame. Locations in surface pixels.

@@ -12,7 +12,6 @@ namespace engine {
 
 namespace {
 Director* g_current = nullptr;
-constexpr double kMaxRealStep = 0.25;
 } // namespace
 
 Director::Director()
@@ -201,7 +200,7 @@ void Director::runFrame(float dt)
 
 void Director::runFrameAt(double nowSeconds)
 {
-    double dt = m_lastClock ? std::clamp(nowSeconds - *m_lastClock, 0.0, kMaxRealStep)
+    double dt = m_lastClock ? std::clamp(nowSeconds - *m_lastClock, 0.0, kMaxRealFrameStep)
                             : double(kFixedFrameStep);
     m_lastClock = nowSeconds;
     runFrame(float(dt));
@@ -220,7 +219,7 @@ void Director::resume()
     m_actions->setPaused(false);
     m_scheduler->setPaused(false);
     // The time spent in the background is not a frame step.
-    m_lastClock.reset();
+    restartClock();
 }
 
 // ---- Surface ----
