@@ -4,6 +4,4 @@ moonpetal_bench(dressup_bench
   LIBS moonpetal_game engine)
 target_include_directories(dressup_bench PRIVATE ${PROJECT_SOURCE_DIR}/game ${PROJECT_SOURCE_DIR}/tests/game)
 target_compile_definitions(dressup_bench PRIVATE MOONPETAL_RESOURCES="${CMAKE_BINARY_DIR}/resources")
-if(TARGET moonpetal_assets)
-  add_dependencies(dressup_bench moonpetal_assets)
-endif()
+add_dependencies(dressup_bench moonpetal_assets)

@@ -1,12 +1,8 @@
 # The makeup level's frame: idle, and while a lipstick rubs the lips every frame; and the save of
 # its painted pictures when the level is left.
-if(TARGET moonpetal_game)
-  moonpetal_bench(makeup_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/makeup_bench.cpp
-    LIBS moonpetal_game engine)
-  target_include_directories(makeup_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/game)
-  target_compile_definitions(makeup_bench PRIVATE MOONPETAL_RESOURCES="${CMAKE_BINARY_DIR}/resources")
-  if(TARGET moonpetal_assets)
-    add_dependencies(makeup_bench moonpetal_assets)
-  endif()
-endif()
+moonpetal_bench(makeup_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/makeup_bench.cpp
+  LIBS moonpetal_game engine)
+target_include_directories(makeup_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/game)
+target_compile_definitions(makeup_bench PRIVATE MOONPETAL_RESOURCES="${CMAKE_BINARY_DIR}/resources")
+add_dependencies(makeup_bench moonpetal_assets)

@@ -4,6 +4,4 @@ moonpetal_bench(photo_bench
   LIBS moonpetal_game engine)
 target_include_directories(photo_bench PRIVATE ${PROJECT_SOURCE_DIR}/game ${PROJECT_SOURCE_DIR}/tests/game)
 target_compile_definitions(photo_bench PRIVATE MOONPETAL_RESOURCES="${CMAKE_BINARY_DIR}/resources")
-if(TARGET moonpetal_assets)
-  add_dependencies(photo_bench moonpetal_assets)
-endif()
+add_dependencies(photo_bench moonpetal_assets)

@@ -1,10 +1,6 @@
 # The CPU renderer and PNG codec side by side with pixman and cairo (the peers are only needed here).
-pkg_check_modules(RENDER_BENCH_PEERS IMPORTED_TARGET pixman-1 cairo)
-if(RENDER_BENCH_PEERS_FOUND)
-  moonpetal_bench(render_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_bench.cpp
-    LIBS engine_render PkgConfig::RENDER_BENCH_PEERS PNG::PNG
-  )
-else()
-  message(STATUS "pixman or cairo not found: render_bench is not built")
-endif()
+pkg_check_modules(RENDER_BENCH_PEERS REQUIRED IMPORTED_TARGET pixman-1 cairo)
+moonpetal_bench(render_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_bench.cpp
+  LIBS engine_render PkgConfig::RENDER_BENCH_PEERS PNG::PNG
+)

@@ -3,7 +3,7 @@
 moonpetal_test(engine_audio_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_test.cpp
   LIBS engine_audio)
-if(TARGET engine_audio_sdl)
+if(MOONPETAL_DESKTOP)
   moonpetal_test(engine_audio_sdl_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_sdl_test.cpp
     LIBS engine_audio_sdl PkgConfig::SDL2)

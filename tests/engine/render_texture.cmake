@@ -1,7 +1,5 @@
 # Render textures drawn with the scene graph, captures and saved pictures.
-if(TARGET engine_render_texture)
-  moonpetal_test(engine_render_texture_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_texture_test.cpp
-    LIBS engine_render_texture engine_scene engine_actions
-  )
-endif()
+moonpetal_test(engine_render_texture_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_texture_test.cpp
+  LIBS engine_render_texture engine_scene engine_actions
+)

@@ -16,13 +16,9 @@
 #include <nlohmann/json.hpp>
 #include "recipe.h"
 
-#ifdef MOONPETAL_HAVE_PARTICLES
 #include "engine/particle_config.h"
-#endif
-#ifdef MOONPETAL_HAVE_SKELETON
 #include "engine/skeleton_atlas.h"
 #include "engine/skeleton_data.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -191,15 +187,12 @@ TEST(Assets, EveryGeneratedFileLoads)
             auto image = engine::Image::loadPng(path.string());
             if (!image || image->empty()) bad.push_back(r.name + ": unreadable picture");
         }
-#ifdef MOONPETAL_HAVE_PARTICLES
         if (r.kind == assetgen::Kind::Particle) {
             std::string bytes = readFile(path);
             auto config = engine::parseEmitterConfig(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), r.name);
             if (!config) bad.push_back(r.name + ": unreadable particle file");
             else if (!fs::exists(dir / config->textureFileName)) bad.push_back(r.name + ": texture " + config->textureFileName + " missing");
         }
-#endif
-#ifdef MOONPETAL_HAVE_SKELETON
         if (r.kind == assetgen::Kind::Skeleton && ext == ".json") {
             std::string err;
             auto data = engine::SkeletonData::parse(readFile(path), 1, &err);
@@ -216,7 +209,6 @@ TEST(Assets, EveryGeneratedFileLoads)
             if (!atlas) bad.push_back(r.name + ": " + err);
             else if (!atlas->findRegion("eyes")) bad.push_back(r.name + ": no eyes region");
         }
-#endif
     }
     engine::setTraceSink(nullptr);
     std::string list;

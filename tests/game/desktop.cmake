@@ -1,8 +1,4 @@
 # The desktop window: its rules without a display, and the window itself on a virtual display.
-if(NOT TARGET moonpetal_desktop)
-  return()
-endif()
-
 moonpetal_test(desktop_test SOURCES desktop_test.cpp LIBS moonpetal_desktop moonpetal_scenario)
 
 moonpetal_test(desktop_window_test SOURCES desktop_window_test.cpp LIBS moonpetal_scenario engine)
