@@ -1,7 +1,7 @@
 // The SDL_mixer backend on SDL's dummy audio driver (real mixing, no sound card): ids kept apart
 // when a channel is reused, volumes reaching playing channels, unloading, channel growth, music,
 // and a machine without any audio device.
-#include "../../engine/src/audio/sdl_backend.h"
+#include "../../engine/src/audio_sdl/sdl_backend.h"
 #include "sound_samples.h"
 
 #include "engine/audio.h"

@@ -25,9 +25,11 @@
 #pragma once
 
 #include "engine/geometry.h"
+#include "engine/input_queue.h"
 #include "engine/menu.h"
 #include "engine/ref.h"
 #include "engine/scene.h"
+#include "engine/surface_fit.h"
 #include "engine/touch.h"
 #include "engine/transition.h"
 
@@ -42,12 +44,10 @@ namespace engine {
 
 class ActionManager;
 class Image;
+class InputDelivery;
 class Layer;
 class Renderer;
 class Scheduler;
-
-constexpr float kDesignWidth = 768;
-constexpr float kDesignHeight = 1024;
 // The headless runner's frame step, and the step of the first real-time frame.
 constexpr float kFixedFrameStep = 1.0f / 60.0f;
 // The longest step of a real-time frame: after a stall the game goes on, it does not leap ahead.
@@ -101,14 +101,14 @@ public:
 
     // Surface and coordinates.
     void setSurfaceSize(int width, int height);
-    Size getSurfaceSize() const { return m_surface; }
+    Size getSurfaceSize() const { return m_fit.size(); }
     // The design frame's size, 768 x 1024.
     Size getWinSize() const { return {kDesignWidth, kDesignHeight}; }
     Size getVisibleSize() const { return getWinSize(); }
     Vec2 getVisibleOrigin() const { return {}; }
     // Surface pixels (top left, y down) to design units (bottom left, y up), and back.
-    Vec2 convertToGL(Vec2 surfacePixels) const;
-    Vec2 convertToUI(Vec2 design) const;
+    Vec2 convertToGL(Vec2 surfacePixels) const { return m_fit.toDesign(surfacePixels); }
+    Vec2 convertToUI(Vec2 design) const { return m_fit.toSurface(design); }
     // Design units to the pixels of a target of the given size: [W/768, 0, 0, -H/1024, 0, H].
     static AffineTransform designToPixels(int width, int height);
 
@@ -120,13 +120,15 @@ public:
     // as it is now, without running a frame: the frame's own drawing, and screenshots between frames.
     void drawScene(Image& target);
 
-    // Input, queued and delivered at the start of the next frame. Locations in surface pixels.
-    void touchBegan(int id, Vec2 surfacePixels);
-    void touchMoved(int id, Vec2 surfacePixels);
-    void touchEnded(int id, Vec2 surfacePixels);
+    // Input, queued and delivered at the start of the next frame (see input_queue.h for the
+    // touches, and input_delivery in the scene module for menus and layers). Locations in surface
+    // pixels.
+    void touchBegan(int id, Vec2 surfacePixels) { m_input.touchBegan(id, surfacePixels); }
+    void touchMoved(int id, Vec2 surfacePixels) { m_input.touchMoved(id, surfacePixels); }
+    void touchEnded(int id, Vec2 surfacePixels) { m_input.touchEnded(id, surfacePixels); }
     // A cancelled touch is delivered as an end at its last location.
-    void touchCancelled(int id);
-    void backKeyPressed();
+    void touchCancelled(int id) { m_input.touchCancelled(id); }
+    void backKeyPressed() { m_input.backKeyPressed(); }
 
     // The graphics context was re-created: listeners hear "came to foreground" (caches reset
     // themselves); the game's state and the scene tree are untouched.
@@ -138,25 +140,8 @@ public:
     Scheduler& getScheduler() { return *m_scheduler; }
 
 private:
-    enum class InputKind { Began, Moved, Ended, Back };
-    struct InputEvent {
-        InputKind kind;
-        int id = 0;
-        Vec2 location;
-        bool cancelled = false;
-    };
-    // A touch a menu took at its start: the touch's later events go to the menu only.
-    struct Claim {
-        Ptr<Menu> menu;
-        Ptr<MenuItem> item;
-    };
-
     void deliverInput();
-    void deliverTouch(const InputEvent& event);
-    void deliverBackKey();
     bool inputBlocked() const;
-    // Forgets every touch a menu holds; pressed items show their normal picture again.
-    void dropClaims();
     void applyPendingScene();
     void startScene(Ptr<Scene> scene);
     void finishTransition();
@@ -177,12 +162,11 @@ private:
     bool m_paused = false;
     bool m_inFrame = false;
 
-    Size m_surface{kDesignWidth, kDesignHeight};
+    SurfaceFit m_fit;
     Image* m_renderTarget = nullptr;
 
-    std::vector<InputEvent> m_input;
-    std::map<int, Ptr<Touch>> m_touches;
-    std::map<int, Claim> m_claims;
+    InputQueue m_input;
+    std::unique_ptr<InputDelivery> m_delivery;
 
     std::map<int, std::function<void()>> m_foregroundListeners;
     int m_nextListenerId = 1;

@@ -1,5 +1,7 @@
 #include "engine/director.h"
 
+#include "input_delivery.h"
+
 #include "engine/action_manager.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -15,7 +17,8 @@ Director* g_current = nullptr;
 } // namespace
 
 Director::Director()
-    : m_actions(std::make_unique<ActionManager>()), m_scheduler(std::make_unique<Scheduler>())
+    : m_actions(std::make_unique<ActionManager>()), m_scheduler(std::make_unique<Scheduler>()),
+      m_delivery(std::make_unique<InputDelivery>())
 {
 }
 
@@ -111,7 +114,7 @@ void Director::startScene(Ptr<Scene> scene)
         if (!scene)
             return;
     }
-    dropClaims();
+    m_delivery->dropClaims();
     if (transition) {
         if (transition->getInScene() == m_running.get()) {
             log("Director: a transition to the scene already running ignored");
@@ -147,7 +150,7 @@ void Director::finishTransition()
     stopScene(out.get());
     stopScene(transition.get());
     m_running = std::move(in);
-    dropClaims();
+    m_delivery->dropClaims();
 }
 
 void Director::applyPendingScene()
@@ -166,8 +169,7 @@ void Director::end()
         finishTransition();
     Ptr<Scene> old = std::move(m_running);
     stopScene(old.get());
-    dropClaims();
-    m_touches.clear();
+    m_delivery->dropClaims();
     m_input.clear();
 }
 
@@ -222,27 +224,34 @@ void Director::resume()
     restartClock();
 }
 
+// ---- Input ----
+
+bool Director::inputBlocked() const
+{
+    return !m_running || m_transition;
+}
+
+void Director::deliverInput()
+{
+    // Handlers may queue more input (they should not, but a host might): that waits a frame.
+    for (const InputEvent& event : m_input.take()) {
+        if (event.kind == InputKind::Back) {
+            if (!inputBlocked())
+                m_delivery->deliverBackKey(*m_running);
+            continue;
+        }
+        // The touch follows the finger even while delivery is blocked.
+        if (Ptr<Touch> touch = m_input.follow(event, m_fit))
+            m_delivery->deliverTouch(m_running.get(), inputBlocked(), event, *touch);
+    }
+}
+
 // ---- Surface ----
 
 void Director::setSurfaceSize(int width, int height)
 {
-    if (width <= 0 || height <= 0) {
+    if (!m_fit.setSize(width, height))
         log("Director: surface size %d x %d ignored", width, height);
-        return;
-    }
-    m_surface = {float(width), float(height)};
-}
-
-Vec2 Director::convertToGL(Vec2 p) const
-{
-    return {p.x * kDesignWidth / m_surface.width,
-            kDesignHeight - p.y * kDesignHeight / m_surface.height};
-}
-
-Vec2 Director::convertToUI(Vec2 p) const
-{
-    return {p.x * m_surface.width / kDesignWidth,
-            (kDesignHeight - p.y) * m_surface.height / kDesignHeight};
 }
 
 AffineTransform Director::designToPixels(int width, int height)

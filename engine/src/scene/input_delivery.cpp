@@ -1,8 +1,6 @@
-// Delivery of queued touches and back-key presses to the running scene: menus first, then every
-// touch-enabled layer in drawing order.
-#include "engine/director.h"
+#include "input_delivery.h"
+
 #include "engine/layer.h"
-#include "engine/log.h"
 #include "engine/menu.h"
 
 namespace engine {
@@ -52,38 +50,7 @@ std::vector<Ptr<Layer>> layersInDrawingOrder(Node& root)
 
 } // namespace
 
-void Director::touchBegan(int id, Vec2 p)
-{
-    m_input.push_back({InputKind::Began, id, p});
-}
-void Director::touchMoved(int id, Vec2 p)
-{
-    m_input.push_back({InputKind::Moved, id, p});
-}
-void Director::touchEnded(int id, Vec2 p)
-{
-    m_input.push_back({InputKind::Ended, id, p});
-}
-
-void Director::touchCancelled(int id)
-{
-    // Queued events of the touch may be ahead of this one: its last location is known at delivery.
-    InputEvent event{InputKind::Ended, id, {}};
-    event.cancelled = true;
-    m_input.push_back(event);
-}
-
-void Director::backKeyPressed()
-{
-    m_input.push_back({InputKind::Back, 0, {}});
-}
-
-bool Director::inputBlocked() const
-{
-    return !m_running || m_transition;
-}
-
-void Director::dropClaims()
+void InputDelivery::dropClaims()
 {
     std::map<int, Claim> claims;
     claims.swap(m_claims);
@@ -92,52 +59,16 @@ void Director::dropClaims()
             claim.item->unselected();
 }
 
-void Director::deliverInput()
+void InputDelivery::deliverBackKey(Scene& running)
 {
-    // Handlers may queue more input (they should not, but a host might): that waits a frame.
-    std::vector<InputEvent> events;
-    events.swap(m_input);
-    for (InputEvent& event : events) {
-        if (event.kind == InputKind::Back)
-            deliverBackKey();
-        else
-            deliverTouch(event);
-    }
-}
-
-void Director::deliverBackKey()
-{
-    if (inputBlocked())
-        return;
-    for (auto& layer : layersInDrawingOrder(*m_running))
+    for (auto& layer : layersInDrawingOrder(running))
         if (layer->isKeypadEnabled() && layer->isRunning())
             layer->keyBackClicked();
 }
 
-void Director::deliverTouch(const InputEvent& event)
+void InputDelivery::deliverTouch(Scene* running, bool blocked, const InputEvent& event, Touch& touch)
 {
-    // The touch object follows the finger even while delivery is blocked.
-    Ptr<Touch> touch;
-    auto found = m_touches.find(event.id);
-    if (event.kind == InputKind::Began) {
-        // A second down of a finger already down starts it afresh.
-        touch = Touch::create(event.id, event.location);
-        m_touches[event.id] = touch;
-    } else if (found != m_touches.end()) {
-        touch = found->second;
-        if (!event.cancelled)
-            touch->moveTo(event.location);
-    } else {
-        // A move or end of a finger that never went down has nothing to continue: handlers would
-        // see an end without a start.
-        log("Director: touch %d %s without a down ignored", event.id,
-            event.kind == InputKind::Moved ? "move" : "end");
-        return;
-    }
-    if (event.kind == InputKind::Ended)
-        m_touches.erase(event.id);
-
-    if (inputBlocked()) {
+    if (blocked || !running) {
         if (event.kind != InputKind::Moved) {
             if (auto it = m_claims.find(event.id); it != m_claims.end()) {
                 if (it->second.item)
@@ -147,7 +78,7 @@ void Director::deliverTouch(const InputEvent& event)
         }
         return;
     }
-    Vec2 world = touch->getLocation();
+    Vec2 world = touch.getLocation();
 
     // A touch that began on a menu item belongs to that menu.
     if (event.kind == InputKind::Began) {
@@ -158,7 +89,7 @@ void Director::deliverTouch(const InputEvent& event)
             if (pressed && pressed->isSelected())
                 pressed->unselected();
         }
-        if (MenuItem* item = topItemAt(*m_running, world)) {
+        if (MenuItem* item = topItemAt(*running, world)) {
             Ptr<MenuItem> keep(item);
             m_claims[event.id] = Claim{Ptr<Menu>(static_cast<Menu*>(item->getParent())), keep};
             item->selected();
@@ -182,8 +113,8 @@ void Director::deliverTouch(const InputEvent& event)
         return;
     }
 
-    std::vector<Touch*> touches{touch.get()};
-    for (auto& layer : layersInDrawingOrder(*m_running)) {
+    std::vector<Touch*> touches{&touch};
+    for (auto& layer : layersInDrawingOrder(*running)) {
         // Checked at each call: an earlier handler may switch this layer off or remove it.
         if (!layer->isTouchEnabled() || !layer->isRunning())
             continue;
