@@ -101,6 +101,18 @@ unsigned long long count(const std::vector<std::string>& words, size_t at, const
     return *value;
 }
 
+// The optional `finger N` after a touch's point: which finger (0 to 9) it is, 0 when not given.
+// Fingers are independent touches, so a script can hold one down while another taps.
+int finger(const std::vector<std::string>& words, size_t at)
+{
+    if (at == words.size()) return 0;
+    if (words[at] != "finger" || at + 2 != words.size())
+        throw std::string("unexpected words after the point (only 'finger N' may follow)");
+    const auto n = parseCount(words[at + 1]);
+    if (!n || *n > 9) throw "bad finger " + quoteWord(words[at + 1]) + " (0 to 9)";
+    return static_cast<int>(*n);
+}
+
 void expectWords(const std::vector<std::string>& words, size_t min, size_t max)
 {
     if (words.size() < min || words.size() > max)
@@ -149,12 +161,12 @@ void Runner::execute(const ScriptLine& line)
             requireLaunched(command);
             size_t at = 1;
             engine::Vec2 point = resolvePoint(w, at);
-            if (at != w.size()) throw std::string("unexpected words after the point");
+            const int id = finger(w, at);
             auto& director = *engine::Director::getInstance();
             engine::Vec2 pixels = director.convertToUI(point);
-            director.touchBegan(0, pixels);
+            director.touchBegan(id, pixels);
             runFrames(1);
-            director.touchEnded(0, pixels);
+            director.touchEnded(id, pixels);
             runFrames(1);
         } else if (command == "down" || command == "move" || command == "up") {
             requireLaunched(command);
@@ -277,12 +289,12 @@ engine::Vec2 Runner::resolvePoint(const std::vector<std::string>& words, size_t&
 void Runner::touch(int phase, const std::vector<std::string>& words, size_t at)
 {
     engine::Vec2 point = resolvePoint(words, at);
-    if (at != words.size()) throw std::string("unexpected words after the point");
+    const int id = finger(words, at);
     auto& director = *engine::Director::getInstance();
     engine::Vec2 pixels = director.convertToUI(point);
-    if (phase == kDown) director.touchBegan(0, pixels);
-    else if (phase == kMove) director.touchMoved(0, pixels);
-    else director.touchEnded(0, pixels);
+    if (phase == kDown) director.touchBegan(id, pixels);
+    else if (phase == kMove) director.touchMoved(id, pixels);
+    else director.touchEnded(id, pixels);
     runFrames(1);
 }
 
@@ -342,6 +354,10 @@ void Runner::dump(const std::vector<std::string>& words)
     } else if (what == "screen") {
         requireLaunched("dump screen");
         data = m_game.dumpScreen();
+    } else if (what == "pictures") {
+        requireLaunched("dump pictures");
+        auto* scene = engine::Director::getInstance()->getActiveScene();
+        data = scene ? describePictures(*scene) : nlohmann::json::array();
     } else if (what == "store" || what == "audio" || what == "files") {
         if (!m_context) {
             if (what != "files") requireLaunched("dump " + what);
@@ -350,7 +366,8 @@ void Runner::dump(const std::vector<std::string>& words)
              : what == "audio" ? engine::Context::dumpAudio()
                                : engine::Context::dumpFiles(m_dataDir);
     } else {
-        throw "unknown dump target " + quoteWord(what) + " (scene, node NAME, globals, store, screen, audio, files)";
+        throw "unknown dump target " + quoteWord(what) +
+            " (scene, node NAME, globals, store, screen, audio, files, pictures)";
     }
     engine::trace("dump", {{"what", what}, {"data", data}});
 }

@@ -1,9 +1,11 @@
 #include "scene_dump.h"
 
+#include "engine/director.h"
 #include "engine/node.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace runner {
 
@@ -81,6 +83,46 @@ std::vector<const engine::Node*> nodesWithPicture(const engine::Node& root, cons
     std::vector<const engine::Node*> out;
     for (const engine::Node* node : nodesInDrawingOrder(root))
         if (node->pictureName() == picture) out.push_back(node);
+    return out;
+}
+
+namespace {
+
+bool drawnWithParents(const engine::Node& node)
+{
+    for (const engine::Node* at = &node; at; at = at->getParent())
+        if (!at->isVisible()) return false;
+    return node.getOpacity() > 0;
+}
+
+}  // namespace
+
+std::vector<PictureOnScreen> picturesOnScreen(const engine::Node& root)
+{
+    const engine::Rect frame{0, 0, engine::kDesignWidth, engine::kDesignHeight};
+    std::vector<PictureOnScreen> out;
+    std::map<std::string, int> seen;
+    for (const engine::Node* node : nodesInDrawingOrder(root)) {
+        std::string name = node->pictureName();
+        if (name.empty()) continue;
+        const int index = ++seen[name];
+        const engine::Rect box = worldBox(*node);
+        if (!drawnWithParents(*node) || box.size.width <= 0 || box.size.height <= 0) continue;
+        if (box.getMaxX() <= frame.getMinX() || box.getMinX() >= frame.getMaxX() || box.getMaxY() <= frame.getMinY() ||
+            box.getMinY() >= frame.getMaxY())
+            continue;
+        out.push_back({std::move(name), index, box, node});
+    }
+    return out;
+}
+
+nlohmann::json describePictures(const engine::Node& root)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const PictureOnScreen& picture : picturesOnScreen(root)) {
+        const engine::Vec2 centre = picture.box.center();
+        out.push_back({{"name", picture.name}, {"index", picture.index}, {"centre", {tidy(centre.x), tidy(centre.y)}}});
+    }
     return out;
 }
 

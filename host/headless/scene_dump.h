@@ -24,4 +24,17 @@ std::vector<const engine::Node*> nodesWithPicture(const engine::Node& root, cons
 // The node's bounding box in world (design) coordinates.
 engine::Rect worldBox(const engine::Node& node);
 
+// A picture drawn now: what a script can point at with `@NAME#K`.
+struct PictureOnScreen {
+    std::string name;
+    int index = 1;       // K: its place among every node of that picture, in drawing order
+    engine::Rect box;    // world box, design units
+    const engine::Node* node = nullptr;
+};
+// The pictures under `root` that are drawn now, in drawing order: the node and every parent
+// visible, not fully transparent, and a box of some size that overlaps the design frame.
+std::vector<PictureOnScreen> picturesOnScreen(const engine::Node& root);
+// `dump pictures`: [{"name", "index", "centre": [x, y]}, ...] of `picturesOnScreen`.
+nlohmann::json describePictures(const engine::Node& root);
+
 }  // namespace runner

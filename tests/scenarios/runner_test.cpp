@@ -277,6 +277,26 @@ TEST_F(RunnerTest, PointsByPictureSearchTheIncomingSceneAndTakeOffsets)
     EXPECT_EQ(g_seen.touchLog[1].substr(0, 15), "ended 250 310 @");
 }
 
+TEST_F(RunnerTest, FingersAreSeparateTouchesAndPicturesListWhatIsDrawn)
+{
+    RunResult r = run("launch\n"
+                      "down 100 100\n"
+                      "down 300 400 finger 1\n"
+                      "move 310 410 finger 1\n"
+                      "up 310 410 finger 1\n"
+                      "tap 500 600 finger 2\n"
+                      "move 120 130\n"
+                      "up 120 130 finger 0\n"
+                      "dump pictures\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(g_seen.touchLog, (std::vector<std::string>{"began 100 100 @1", "began 300 400 @2", "moved 310 410 @3",
+                                                         "ended 310 410 @4", "began 500 600 @5", "ended 500 600 @6",
+                                                         "moved 120 130 @7", "ended 120 130 @8"}));
+    auto dumps = events(r, "dump");
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0]["data"], nlohmann::json::parse(R"([{"name": "test button.png", "index": 1, "centre": [200, 300]}])"));
+}
+
 TEST_F(RunnerTest, RelaunchStartsTheRandomSourceAgainFromItsSeed)
 {
     RunResult r = run("seed 9\nlaunch\nrelaunch\n");
@@ -301,6 +321,8 @@ TEST_F(RunnerTest, ScriptErrorsNameTheLineAndExitWithTwo)
         {"tap 10 10\n", "line 1: 'tap' needs the game launched"},
         {"launch\ndump everything\n", "line 2: unknown dump target"},
         {"launch\nstore int key 1.5\n", "line 2: bad int"},
+        {"launch\ntap 10 10 finger 10\n", "line 2: bad finger \"10\""},
+        {"launch\ndown 10 10 thumb 1\n", "line 2: unexpected words after the point"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.script);
