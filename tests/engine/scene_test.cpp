@@ -549,6 +549,56 @@ TEST_F(DirectorTest, TimerCallbacksMayRescheduleAndCancel)
     EXPECT_EQ(late, 0);
 }
 
+
+TEST_F(DirectorTest, RepeatingTimersKeepTheirScheduleUnderUnevenFrames)
+{
+    // Two minutes of frames of uneven lengths (all shorter than the shortest interval): every
+    // firing lands in the frame that reaches its due time, however many came before it, so a
+    // timer that dropped the overshoot of a frame would fall later and later behind.
+    struct Case {
+        const char* name;
+        float interval, delay;
+    };
+    const Case cases[] = {{"quarter second", 0.25f, 0}, {"second after a delay", 1.0f, 0.4f}, {"tenth", 0.1f, 0}};
+    const float lengths[] = {0.004f, 0.021f, 0.047f, 0.016f, 0.033f, 0.009f, 0.05f, 0.012f, 0.028f};
+    const float longest = 0.05f;
+
+    Ptr<Node> node = Node::create();
+    Ptr<Scene> scene = show(node);
+    double now = 0;
+    std::vector<std::vector<double>> firedAt(std::size(cases));
+    std::vector<double> sinceSum(std::size(cases), 0);
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        node->schedule(
+            [&, c](float since) {
+                firedAt[c].push_back(now);
+                sinceSum[c] += since;
+            },
+            cases[c].name, cases[c].interval, kRepeatForever, cases[c].delay);
+    }
+    for (size_t frame = 0; now < 120; ++frame) {
+        const float dt = lengths[frame % std::size(lengths)];
+        now += dt;
+        director.runFrame(dt);
+    }
+
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& k = cases[c];
+        const double first = k.delay > 0 ? k.delay : k.interval;
+        const size_t due = size_t((now - first) / k.interval) + 1;
+        const std::vector<double>& at = firedAt[c];
+        EXPECT_GE(at.size() + 1, due) << k.name;
+        EXPECT_LE(at.size(), due) << k.name;
+        for (size_t i = 0; i < at.size(); ++i) {
+            const double dueAt = first + double(i) * k.interval;
+            ASSERT_GE(at[i], dueAt - 1e-3) << k.name << " firing " << i;
+            ASSERT_LE(at[i], dueAt + longest + 1e-3) << k.name << " firing " << i;
+        }
+        // Each firing is told the time since the one before, leftovers included.
+        ASSERT_FALSE(at.empty());
+        EXPECT_NEAR(sinceSum[c], at.back(), 0.01) << k.name;
+    }
+}
 // Notes the order of one frame's work.
 class OrderNode : public Node {
 public:

@@ -222,6 +222,9 @@ public:
         // Shared so that a firing callback survives its entry being cancelled or moved meanwhile.
         std::shared_ptr<std::function<void(float)>> callback;
         float interval = 0, delay = 0, elapsed = 0;
+        // The overshoot of the last firing, which `elapsed` started from: counted towards the
+        // next firing's due time but not in the seconds that firing reports.
+        float carried = 0;
         unsigned repeat = 0, fired = 0;
         uint64_t scheduleFrame = 0;
         uint64_t countedFrame = 0; // the last frame that added to `elapsed`

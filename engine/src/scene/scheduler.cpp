@@ -133,11 +133,12 @@ void Scheduler::runTimers(float dt, uint64_t frame)
             float due = first && timer.delay > 0 ? timer.delay : timer.interval;
             if (timer.elapsed + kTimeSlack < due)
                 continue;
-            float since = timer.elapsed;
+            float since = timer.elapsed - timer.carried;
             // At most one firing a frame: an overshoot carries over, lag beyond one interval is
             // dropped.
             float rest = std::max(0.0f, timer.elapsed - due);
             timer.elapsed = timer.interval > 0 ? std::fmod(rest, timer.interval) : 0;
+            timer.carried = timer.elapsed;
             ++timer.fired;
             // Done before the call, so that the callback can schedule itself anew.
             if (timer.repeat != kRepeatForever && timer.fired > timer.repeat) {
