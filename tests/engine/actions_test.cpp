@@ -325,6 +325,62 @@ TEST_F(ActionsTest, EasedMovesOvershootAndLandOnTarget)
     setLogEnabled(true);
 }
 
+TEST_F(ActionsTest, EachEaseReversedPlaysTheMatchingCurveBackwards)
+{
+    // Reversed, an "in" wrapper plays the matching "out" curve (and the other way round), an
+    // "in-out" wrapper its own curve, each with the rate or period it was made with, over the
+    // wrapped action reversed. The rate and period are not the defaults, so a reverse that made
+    // a fresh wrapper with default settings shows.
+    using namespace easing;
+    using Make = std::function<Ptr<FiniteTimeAction>(Ptr<ActionInterval>)>;
+    const float rate = 3, period = 0.45f;
+    struct Case {
+        const char* name;
+        Make make;
+        std::function<float(float)> reversed;
+    };
+    const std::vector<Case> cases = {
+        {"in", [&](auto a) { return Ptr<FiniteTimeAction>(EaseIn::create(a, rate)); },
+         [&](float t) { return powerOut(t, rate); }},
+        {"out", [&](auto a) { return Ptr<FiniteTimeAction>(EaseOut::create(a, rate)); },
+         [&](float t) { return powerIn(t, rate); }},
+        {"in-out", [&](auto a) { return Ptr<FiniteTimeAction>(EaseInOut::create(a, rate)); },
+         [&](float t) { return powerInOut(t, rate); }},
+        {"sine in", [](auto a) { return Ptr<FiniteTimeAction>(EaseSineIn::create(a)); }, sineOut},
+        {"sine out", [](auto a) { return Ptr<FiniteTimeAction>(EaseSineOut::create(a)); }, sineIn},
+        {"sine in-out", [](auto a) { return Ptr<FiniteTimeAction>(EaseSineInOut::create(a)); }, sineInOut},
+        {"exponential in", [](auto a) { return Ptr<FiniteTimeAction>(EaseExponentialIn::create(a)); }, exponentialOut},
+        {"exponential out", [](auto a) { return Ptr<FiniteTimeAction>(EaseExponentialOut::create(a)); }, exponentialIn},
+        {"exponential in-out", [](auto a) { return Ptr<FiniteTimeAction>(EaseExponentialInOut::create(a)); },
+         exponentialInOut},
+        {"back in", [](auto a) { return Ptr<FiniteTimeAction>(EaseBackIn::create(a)); }, backOut},
+        {"back out", [](auto a) { return Ptr<FiniteTimeAction>(EaseBackOut::create(a)); }, backIn},
+        {"back in-out", [](auto a) { return Ptr<FiniteTimeAction>(EaseBackInOut::create(a)); }, backInOut},
+        {"elastic in", [&](auto a) { return Ptr<FiniteTimeAction>(EaseElasticIn::create(a, period)); },
+         [&](float t) { return elasticOut(t, period); }},
+        {"elastic out", [&](auto a) { return Ptr<FiniteTimeAction>(EaseElasticOut::create(a, period)); },
+         [&](float t) { return elasticIn(t, period); }},
+        {"elastic in-out", [&](auto a) { return Ptr<FiniteTimeAction>(EaseElasticInOut::create(a, period)); },
+         [&](float t) { return elasticInOut(t, period); }},
+        {"bounce in", [](auto a) { return Ptr<FiniteTimeAction>(EaseBounceIn::create(a)); }, bounceOut},
+        {"bounce out", [](auto a) { return Ptr<FiniteTimeAction>(EaseBounceOut::create(a)); }, bounceIn},
+        {"bounce in-out", [](auto a) { return Ptr<FiniteTimeAction>(EaseBounceInOut::create(a)); }, bounceInOut},
+    };
+    for (const Case& c : cases) {
+        Ptr<FiniteTimeAction> reversed = c.make(MoveBy::create(2, {100, 0}))->reverse();
+        ASSERT_TRUE(reversed) << c.name;
+        EXPECT_FLOAT_EQ(reversed->getDuration(), 2) << c.name;
+        Ptr<Node> probe = Node::create();
+        probe->setPosition(100, 50);
+        reversed->startWithTarget(probe);
+        for (float t : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f}) {
+            reversed->update(t);
+            EXPECT_NEAR(probe->getPositionX(), 100 - 100 * c.reversed(t), 1e-3) << c.name << " t " << t;
+            EXPECT_FLOAT_EQ(probe->getPositionY(), 50) << c.name;
+        }
+    }
+}
+
 // ---- Timing in frames ---------------------------------------------------------------------------
 
 TEST_F(ActionsTest, IntervalsEndWhenTheirTimeHasAccumulated)
