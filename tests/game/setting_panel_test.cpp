@@ -427,3 +427,59 @@ dump node "setting_next.png"
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a `dump screen` of the panel's level shows every field of `expected` (the panel's own
+// fields are looked up in its part of the dump).
+::testing::AssertionResult shows(const json& screen, const json& expected)
+{
+    for (const auto& [key, value] : expected.items()) {
+        const json& seen = screen["panel"].contains(key) ? screen["panel"][key] : screen[key];
+        if (seen != value) return ::testing::AssertionFailure() << key << " is " << seen << ", not " << value;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(SettingPanelScenario, TimedLocksHoldUntilTheirMomentAndEndThere)
+{
+    // Each lock probed a few frames before it ends (a press there is ignored) and a few frames
+    // after (the same press works); a timer cancelled by a fold is checked past its moment.
+    struct Case {
+        const char* name;
+        int level;
+        std::string script;
+        std::vector<json> screens;  // what each `dump screen` shows
+        size_t musicSwitches;       // music volume changes in the level
+    };
+    const std::vector<Case> cases = {
+        {"the unfolded row answers after 2 s", 2,
+         "tap @Setting_1_1.png\nwait 1.9\ndump screen\ntap @Setting_3_1.png\nwait 0.1\ndump screen\n"
+         "tap @Setting_3_1.png\n",
+         {{{"open", true}, {"rowEnabled", false}}, {{"rowEnabled", true}}}, 1},
+        {"the photo level's own unfolding answers after 1 s", 5,
+         "tap @Round_indication.png\nwait 0.9\ndump screen\ntap @Setting_3_1.png\nwait 0.1\ndump screen\n"
+         "tap @Setting_3_1.png\n",
+         {{{"open", true}, {"rowEnabled", false}}, {{"rowEnabled", true}}}, 1},
+        {"a row folded before it answers stays dead when its timer would have fired", 2,
+         "tap @Setting_1_1.png\nwait 1.1\ntap @Setting_1_1.png\nwait 1.5\ndump screen\n",
+         {{{"open", false}, {"rowEnabled", false}}}, 0},
+        {"the gear is dead until the row has stopped moving", 2,
+         "tap @Setting_1_1.png\nwait 0.9\ntap @Setting_1_1.png\ndump screen\nwait 0.2\ntap @Setting_1_1.png\n"
+         "dump screen\n",
+         {{{"open", true}}, {{"open", false}}}, 0},
+        {"a share gives the back key and the row back after 2.5 s", 3,
+         "tap @Setting_1_1.png\nwait 2.1\ntap @Setting_5_1.png\nwait 2.4\ndump screen\nwait 0.15\ndump screen\n",
+         {{{"keyBackEnabled", false}, {"rowEnabled", false}}, {{"keyBackEnabled", true}, {"rowEnabled", true}}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const scenario::Trace trace = play(toLevel(c.level) + c.script);
+        const std::vector<json> screens = dumps(trace, "screen");
+        ASSERT_EQ(screens.size(), c.screens.size());
+        for (size_t i = 0; i < screens.size(); ++i) EXPECT_TRUE(shows(screens[i], c.screens[i])) << "dump " << i + 1;
+        EXPECT_EQ(inLevel(trace, "music_volume").size(), c.musicSwitches);
+    }
+}
