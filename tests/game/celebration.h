@@ -1,0 +1,48 @@
+// What a level's celebration leaves in a runner trace, for the completion tables of the level
+// tests: its final voice line, the phase burst's fanfare and the settings panel's next arrow
+// pulsing. Each is looked for in one stretch of the trace, so that a run can first leave a task
+// undone (no sign of a celebration) and then finish it (every sign, once).
+//
+//     const Celebration before = celebrationIn(trace, 0, marker, "I AM FEELING VERY GOOD NOW.mp3");
+//     EXPECT_TRUE(before.none());
+#pragma once
+
+#include "scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+struct Celebration {
+    size_t finalLines = 0;   // the level's final voice line started
+    size_t bursts = 0;       // the phase burst's fanfare ("particle 2.mp3") started
+    bool nextPulsing = false;  // the settings panel's next arrow runs an action at the stretch's end
+
+    bool none() const { return finalLines == 0 && bursts == 0 && !nextPulsing; }
+    bool once() const { return finalLines == 1 && bursts == 1; }
+};
+
+// The stretch of the trace from the frame `from` up to its `marker`-th `dump node` (counted from
+// 0), a dump of "setting_next.png" that gives the arrow's state at the stretch's end; the scripts
+// dump no other node. On the photo level, which has no next arrow, the dump is empty: no pulse.
+inline Celebration celebrationIn(const scenario::Trace& trace, long from, size_t marker, const std::string& finalLine)
+{
+    Celebration c;
+    long to = -1;
+    size_t seen = 0;
+    for (const nlohmann::json& e : trace.all("dump")) {
+        if (e["what"] != "node") continue;
+        if (seen++ != marker) continue;
+        to = e["f"].get<long>();
+        const nlohmann::json& nodes = e["data"];
+        c.nextPulsing = nodes.is_array() && !nodes.empty() && nodes[0]["actions"].get<int>() >= 1;
+        break;
+    }
+    for (const nlohmann::json& e : trace.where("effect", {{"op", "play"}})) {
+        const long f = e["f"].get<long>();
+        if (f < from || (to >= 0 && f > to)) continue;
+        c.finalLines += e["file"] == finalLine;
+        c.bursts += e["file"] == "particle 2.mp3";
+    }
+    return c;
+}

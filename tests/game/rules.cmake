@@ -1,0 +1,4 @@
+# The levels' rules one at a time: completion with each task left undone, tool gates, locks.
+moonpetal_test(game_bath_rules_test SOURCES bath_rules_test.cpp LIBS moonpetal_scenario)
+target_compile_definitions(game_bath_rules_test PRIVATE
+  MOONPETAL_SCENARIOS="${PROJECT_SOURCE_DIR}/tests/scenarios")
