@@ -258,6 +258,14 @@ void Shell::startGame()
     });
 
     engine::log("desktop: data folder %s%s", m_data.string().c_str(), m_options.mute ? ", sound off (--mute)" : "");
+    // A line for each screen once it is fully shown (its fade over), for bug reports and for the
+    // window test, which waits for these lines instead of guessing how long a screen takes.
+    director().setSceneObserver([](engine::Scene& scene, float fadeSeconds) {
+        const std::string name = scene.screenClassName();
+        auto shown = [name](float) { engine::log("desktop: screen %s shown", name.c_str()); };
+        if (fadeSeconds <= 0) shown(0);
+        else scene.scheduleOnce(shown, "desktop: screen shown", fadeSeconds);
+    });
     app::libraryLoad(nullptr);
     app::rendererInitialised(m_windowWidth, m_windowHeight);
 }

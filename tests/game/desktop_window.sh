@@ -1,7 +1,9 @@
 #!/bin/sh
 # Plays the desktop window on the virtual display this script runs under (xvfb-run), with real X
-# input events: waits for the home screen, takes a screenshot with F12, clicks the play button,
-# takes a second screenshot, quits with Ctrl+Q and writes the window's exit status.
+# input events: waits until the home screen takes touches, takes a screenshot with F12, clicks the
+# play button, takes a second screenshot once the loading screen is shown, quits with Ctrl+Q and
+# writes the window's exit status. Every step waits for what the window shows or logs, never for
+# a guessed time.
 #
 #   desktop_window.sh EXE DATA_DIR LOG STATUS_FILE
 set -u
@@ -13,6 +15,23 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_AUDIODRIVER=dum
   "$exe" --data-dir "$data" --window 768x1024 >"$log" 2>&1 &
 pid=$!
 
+fail() {
+  echo "$1" >"$status"
+  kill $pid 2>/dev/null
+  exit 1
+}
+
+# Waits until the log holds COUNT lines with TEXT, for at most TENTHS tenths of a second.
+logged() {
+  text=$1 count=$2 tenths=$3
+  while [ "$(grep -c -F -- "$text" "$log")" -lt "$count" ]; do
+    kill -0 $pid 2>/dev/null || return 1
+    [ "$tenths" -gt 0 ] || return 1
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+}
+
 wid=
 tries=0
 while [ -z "$wid" ] && [ $tries -lt 150 ]; do
@@ -21,31 +40,36 @@ while [ -z "$wid" ] && [ $tries -lt 150 ]; do
   [ -n "$wid" ] || sleep 0.2
   tries=$((tries + 1))
 done
-if [ -z "$wid" ]; then
-  echo "no window" >"$status"
-  kill $pid 2>/dev/null
-  exit 1
-fi
-
-# The home screen takes touches 3 s after it opens.
-sleep 4.5
+[ -n "$wid" ] || fail "no window"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key F12
-sleep 0.5
+logged "desktop: screen Main_Screen shown" 1 100 || fail "no home screen"
 
-# The play button sits at (384, 98) of the design frame, inside the home screen's layer that is
-# squashed to 0.8 about the frame's centre and lowered by 100: 80.8 units above the bottom.
+# Points of the home screen's layer, which is squashed to 0.8 about the frame's centre and lowered
+# by 100: the more-games button (680, 1186.6) shows 951.7 units above the bottom, the play button
+# (384, 98) 80.8 units.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-px=$((WIDTH / 2))
-py=$((HEIGHT - HEIGHT * 808 / 10240))
-xdotool mousemove $((X + px)) $((Y + py))
-sleep 0.2
-xdotool click 1
+click() {
+  xdotool mousemove $((X + WIDTH * $1 / 768)) $((Y + HEIGHT - HEIGHT * $2 / 10240))
+  xdotool click 1
+}
 
-# The loading screen has faded in 1.6 s after the click.
-sleep 2.5
+# The home screen takes touches 3 s after it opens. The more-games button only asks the host for
+# the store page (a log line) and changes nothing on the screen, so it is pressed until it answers.
+presses=0
+until logged "store page is not opened" 1 2; do
+  presses=$((presses + 1))
+  [ $presses -lt 60 ] || fail "the home screen never took a touch"
+  click 680 9517
+done
+
 xdotool key F12
-sleep 0.5
+logged "screenshot saved as" 1 50 || fail "no first screenshot"
+
+click 384 808
+logged "promotion button would hide" 1 50 || fail "the play button did not answer"
+logged "desktop: screen LoadinScreen shown" 1 100 || fail "no loading screen"
+xdotool key F12
+logged "screenshot saved as" 2 50 || fail "no second screenshot"
 xdotool key ctrl+q
 
 wait $pid

@@ -125,16 +125,16 @@ TEST(DesktopWindow, PlaysTheHomeScreenWithRealInputAndClosesCleanly)
     fs::create_directories(work / "data");
     const fs::path log = work / "window.log", status = work / "status", reference = work / "reference.png";
 
-    // What the home screen looks like, drawn headless at the moment the window's first screenshot
-    // is taken.
-    scenario::Trace headless = scenario::run("launch\nwait 4.5\nscreenshot \"" + reference.string() + "\"\n");
+    // What the home screen looks like, drawn headless about when the window's first screenshot is
+    // taken: as soon as the screen takes touches, 3 s after it opens.
+    scenario::Trace headless = scenario::run("launch\nwait 3.2\nscreenshot \"" + reference.string() + "\"\n");
     ASSERT_EQ(headless.exitStatus, 0) << headless.errors;
 
     int result = runWithDeadline({"xvfb-run", "-a", "-s", "-screen 0 1024x1280x24", "sh", MOONPETAL_WINDOW_DRIVER,
                                   MOONPETAL_EXECUTABLE, (work / "data").string(), log.string(), status.string()},
                                  std::chrono::seconds(90));
     std::string output = readText(log);
-    ASSERT_EQ(result, 0) << "the virtual display run failed or timed out\n" << output;
+    ASSERT_EQ(result, 0) << "the virtual display run failed or timed out: " << readText(status) << "\n" << output;
     // Ctrl+Q is SDL_QUIT, after which the window closes and the program ends with status 0.
     EXPECT_EQ(readText(status), "exit 0\n") << output;
 
