@@ -250,6 +250,7 @@ TEST_F(Audio, MissingAndBrokenFilesPlaySilenceWithAnIdAndAreReportedOnce)
     const unsigned again = m_audio.playEffect("THAT'S AWESOME .mp3");
     const unsigned loop = m_audio.playEffect("absent loop.mp3", true);
     const unsigned broken = m_audio.playEffect("broken.mp3");
+    m_audio.preloadEffect("broken.mp3");
     const unsigned empty = m_audio.playEffect("");
     for (unsigned id : {missing, again, loop, broken, empty}) EXPECT_NE(id, 0u);
     EXPECT_NE(missing, again);
@@ -263,7 +264,8 @@ TEST_F(Audio, MissingAndBrokenFilesPlaySilenceWithAnIdAndAreReportedOnce)
     std::vector<std::string> misses;
     for (const Event& event : m_sink.events)
         if (event.ev == "missing") misses.push_back(event.fields["name"]);
-    EXPECT_EQ(misses, (std::vector<std::string>{"THAT'S AWESOME .mp3", "absent loop.mp3", ""}));
+    // A file that is there but is no sound is reported like a missing one.
+    EXPECT_EQ(misses, (std::vector<std::string>{"THAT'S AWESOME .mp3", "absent loop.mp3", "broken.mp3", ""}));
 
     m_audio.playBackgroundMusic("Level Screen.mp3", true);
     EXPECT_TRUE(m_audio.isBackgroundMusicPlaying());

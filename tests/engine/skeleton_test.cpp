@@ -11,6 +11,7 @@
 #include "engine/skeleton_data.h"
 #include "engine/skeleton_pose.h"
 #include "engine/texture.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <array>
@@ -734,6 +735,30 @@ TEST_F(SkeletonFiles, MissingAndBrokenFilesGiveQuietNodes)
         EXPECT_TRUE(node->setAnimation(0, "swing", true));
         EXPECT_EQ(handPixel(*node), kClear) << atlas;
     }
+}
+
+// A skeleton, atlas or page that is there but cannot be read is reported as `missing`, like one
+// that is not there, once per name however often the character is built.
+TEST_F(SkeletonFiles, FilesThatCannotBeReadAreReportedMissingOncePerName)
+{
+    test_support::RecordingSink sink;
+    setTraceSink(&sink);
+    write("arm.json", kArm38);
+    write("paged.atlas", "page.png\nsize: 8, 8\ndot\nbounds: 0, 0, 8, 8\n");
+    write("page.png", "not a picture");
+    write("broken.json", std::string(kArm38).substr(0, 200));
+    write("broken.atlas", "arm.png\nsize: 8, 8\ndot\nbounds: 0, 0, x, 8\n");
+    std::filesystem::create_directories(dir / "folder.json");
+    for (int twice = 0; twice < 2; ++twice)
+        for (auto [json, atlas] : {std::pair{"broken.json", "paged.atlas"}, std::pair{"folder.json", "paged.atlas"},
+                                   std::pair{"arm.json", "broken.atlas"}, std::pair{"arm.json", "paged.atlas"},
+                                   std::pair{"none.json", "none.atlas"}})
+            SkeletonAnimation::createWithFile(json, atlas, 1);
+    std::vector<std::string> missing;
+    for (const test_support::Event& event : sink.named("missing")) missing.push_back(event.fields["name"]);
+    std::sort(missing.begin(), missing.end());
+    EXPECT_EQ(missing, (std::vector<std::string>{"broken.atlas", "broken.json", "folder.json", "none.json", "page.png"}));
+    setTraceSink(nullptr);
 }
 
 TEST_F(SkeletonFiles, PagesFoundBesideTheAtlasAndPremultipliedPagesKeptAsTheyAre)

@@ -4,6 +4,7 @@
 #include "engine/image.h"
 #include "engine/label.h"
 #include "engine/renderer.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -244,11 +245,19 @@ TEST_F(LabelTest, AnUnreadableFontFileFallsBackToTheDefaultFamily)
 {
     writeFile("Broken.ttf", "not a font at all");
     writeFile("Empty.ttf", "");
-    for (const char* name : {"Broken.ttf", "Empty.ttf", "Missing.ttf"}) {
-        Ptr<Label> label = Label::create("Still readable", name, 30);
-        EXPECT_NE(label->getTexture(), nullptr) << name;
-        EXPECT_GT(label->getRenderedSize().width, 100) << name;
-    }
+    test_support::RecordingSink sink;
+    engine::setTraceSink(&sink);
+    for (int twice = 0; twice < 2; ++twice)
+        for (const char* name : {"Broken.ttf", "Empty.ttf", "Missing.ttf"}) {
+            Ptr<Label> label = Label::create("Still readable", name, 30);
+            EXPECT_NE(label->getTexture(), nullptr) << name;
+            EXPECT_GT(label->getRenderedSize().width, 100) << name;
+        }
+    // The files that are there but cannot be read are reported once each, like a missing resource.
+    std::vector<std::string> missing;
+    for (const test_support::Event& event : sink.named("missing")) missing.push_back(event.fields["name"]);
+    EXPECT_EQ(missing, (std::vector<std::string>{"Broken.ttf", "Empty.ttf"}));
+    engine::setTraceSink(nullptr);
 }
 
 }  // namespace

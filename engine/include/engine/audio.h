@@ -59,6 +59,9 @@ public:
     // The clock of a backend that has no device to tell it when a sound ends (seconds, rising).
     // Backends with a device ignore it.
     virtual void setClock(std::function<double()> now) { (void)now; }
+    // False when the last play or preload of `path` found the file but could not read it as a
+    // sound; a backend that cannot tell says true.
+    virtual bool couldRead(const std::string& path) { (void)path; return true; }
 };
 
 // The recording backend (no device). See the header comment for its clock.
@@ -128,10 +131,11 @@ private:
     unsigned allocateId();
     // The full path of a sound, or empty (and one log line and `missing` event per name).
     std::string resolve(const std::string& file);
+    // Reports `file` as missing when the backend found it at `path` but could not read it.
+    void reportIfUnreadable(const std::string& file, const std::string& path);
 
     std::unique_ptr<AudioBackend> m_backend;
     std::map<unsigned, Effect> m_effects;
-    std::set<std::string> m_missing;
     unsigned m_nextId = 1;
     std::string m_musicFile;
     bool m_musicLoop = false;

@@ -53,7 +53,6 @@ public:
 
 private:
     std::unordered_map<std::string, Ptr<Texture>> m_textures;
-    std::unordered_map<std::string, bool> m_missingReported;
     // Full paths of files that could not be read, with the size and time they had then.
     std::unordered_map<std::string, std::string> m_unreadable;
 };

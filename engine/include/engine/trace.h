@@ -6,6 +6,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -22,5 +23,10 @@ void setTraceSink(TraceSink* sink);
 bool tracing();
 // Sends one event to the sink, if any.
 void trace(std::string_view ev, const nlohmann::json& fields);
+// Reports a resource that could not be loaded, whether it was not found or found and unreadable:
+// a `missing` event the first time `name` is reported since the sink was installed (screens ask
+// for some resources every frame). True for that first report, so the caller logs the miss once
+// too. Safe from any thread.
+bool traceMissing(const std::string& name);
 
 }  // namespace engine

@@ -56,11 +56,14 @@ void AudioEngine::setCurrent(AudioEngine* engine) { g_current = engine; }
 std::string AudioEngine::resolve(const std::string& file)
 {
     std::string path = file.empty() ? std::string() : FileUtils::current().fullPathForFilename(file);
-    if (path.empty() && m_missing.insert(file).second) {
-        log("sound \"%s\" not found; playing silence", file.c_str());
-        trace("missing", {{"name", file}});
-    }
+    if (path.empty() && traceMissing(file)) log("sound \"%s\" not found; playing silence", file.c_str());
     return path;
+}
+
+void AudioEngine::reportIfUnreadable(const std::string& file, const std::string& path)
+{
+    // The backend has logged why it could not read the file.
+    if (!path.empty() && !m_backend->couldRead(path)) traceMissing(file);
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop)
@@ -70,7 +73,9 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop)
     m_musicLoop = loop;
     m_musicStarted = true;
     m_hasMusic = true;
-    m_backend->playMusic(resolve(file), loop);
+    const std::string path = resolve(file);
+    m_backend->playMusic(path, loop);
+    reportIfUnreadable(file, path);
     // A track started while the app is in the background waits for the resume like the rest.
     if (m_paused) m_backend->pauseMusic();
 }
@@ -124,6 +129,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop)
     effect.path = resolve(file);
     effect.loop = loop;
     m_backend->playEffect(id, effect.path, loop);
+    reportIfUnreadable(file, effect.path);
     if (m_paused) m_backend->pauseEffects();
     return id;
 }
@@ -149,6 +155,7 @@ void AudioEngine::preloadEffect(const std::string& file)
     trace("effect", {{"op", "preload"}, {"file", file}});
     const std::string path = resolve(file);
     if (!path.empty()) m_backend->preloadEffect(path);
+    reportIfUnreadable(file, path);
 }
 
 void AudioEngine::unloadEffect(const std::string& file)

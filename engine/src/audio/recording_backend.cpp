@@ -69,12 +69,13 @@ double RecordingAudioBackend::durationOf(const std::string& path)
     const auto known = m_durations.find(path);
     if (known != m_durations.end()) return known->second;
     double seconds = 0;
+    std::optional<double> duration;
     if (const auto bytes = FileUtils::current().readFile(path)) {
-        if (const auto duration = soundDuration(*bytes))
-            seconds = *duration;
-        else
-            log("sound %s: not a wav, mp3 or ogg file it can read; counted as 0 s", path.c_str());
+        duration = soundDuration(*bytes);
+        if (!duration) log("sound %s: not a wav, mp3 or ogg file it can read; counted as 0 s", path.c_str());
     }
+    if (duration) seconds = *duration;
+    else m_unreadable.insert(path);
     m_durations[path] = seconds;
     return seconds;
 }
@@ -120,7 +121,11 @@ void RecordingAudioBackend::resumeEffects() { m_effectsClock.resume(clockNow());
 
 void RecordingAudioBackend::preloadEffect(const std::string& path) { durationOf(path); }
 
-void RecordingAudioBackend::unloadEffect(const std::string& path) { m_durations.erase(path); }
+void RecordingAudioBackend::unloadEffect(const std::string& path)
+{
+    m_durations.erase(path);
+    m_unreadable.erase(path);
+}
 
 }  // namespace detail
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 
 namespace engine::detail {
@@ -50,6 +51,7 @@ public:
     void unloadEffect(const std::string& path) override;
 
     void setClock(std::function<double()> now) override;
+    bool couldRead(const std::string& path) override { return !m_unreadable.count(path); }
 
     float musicVolume() const { return m_musicVolume; }
     float effectsVolume() const { return m_effectsVolume; }
@@ -63,6 +65,7 @@ private:
 
     std::function<double()> m_clock;
     std::map<std::string, double> m_durations;
+    std::set<std::string> m_unreadable;
     std::map<unsigned, double> m_effectEnds;  // on the effects clock
     PausableClock m_effectsClock;
     PausableClock m_musicClock;

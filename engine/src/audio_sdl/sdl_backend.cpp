@@ -75,7 +75,12 @@ void SdlAudioBackend::playMusic(const std::string& path, bool loop)
     m_musicPaused = false;
     if (m_device && !path.empty()) {
         m_music = Mix_LoadMUS(path.c_str());
-        if (!m_music) log("cannot play the music %s: %s", path.c_str(), Mix_GetError());
+        if (m_music) {
+            m_unreadable.erase(path);
+        } else {
+            log("cannot play the music %s: %s", path.c_str(), Mix_GetError());
+            m_unreadable.insert(path);
+        }
     }
     if (!m_music) {
         m_silentMusicLoop = loop;
@@ -129,7 +134,10 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path)
         chunk = Mix_LoadWAV_RW(file, 0);
         SDL_RWclose(file);
     }
-    if (!chunk) log("cannot read the sound %s (%s); it plays as silence", path.c_str(), Mix_GetError());
+    if (!chunk) {
+        log("cannot read the sound %s (%s); it plays as silence", path.c_str(), Mix_GetError());
+        m_unreadable.insert(path);
+    }
     m_chunks[path] = chunk;
     return chunk;
 }
@@ -210,6 +218,7 @@ void SdlAudioBackend::preloadEffect(const std::string& path) { chunkFor(path); }
 
 void SdlAudioBackend::unloadEffect(const std::string& path)
 {
+    m_unreadable.erase(path);
     const auto it = m_chunks.find(path);
     if (it == m_chunks.end()) return;
     if (Mix_Chunk* chunk = it->second) {

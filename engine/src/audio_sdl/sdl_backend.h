@@ -42,6 +42,7 @@ public:
     void setEffectsVolume(float volume) override;
     void preloadEffect(const std::string& path) override;
     void unloadEffect(const std::string& path) override;
+    bool couldRead(const std::string& path) override { return !m_unreadable.count(path); }
 
     // The channel the sound of `id` plays on, or -1 (ended, silent, or stopped).
     int channelOf(unsigned id);
@@ -54,6 +55,8 @@ private:
     bool m_device = false;
     bool m_audioSubsystem = false;
     std::map<std::string, Mix_Chunk*> m_chunks;
+    // Files the mixer found but could not read (music or effect).
+    std::set<std::string> m_unreadable;
     // The id each channel was last given; 0 for none.
     std::vector<unsigned> m_owners;
     // Looped sounds that play as silence (no file, no device): playing until stopped.

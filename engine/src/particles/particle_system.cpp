@@ -34,10 +34,7 @@ Color4F varyColor(const Color4F& c, const Color4F& var)
 // was found but is malformed has been logged by the parser already.
 void reportMissing(const std::string& name, bool found)
 {
-    static std::unordered_set<std::string> reported;
-    if (!reported.insert(name).second) return;
-    if (!found) log("particle file \"%s\" not found", name.c_str());
-    trace("missing", {{"name", name}});
+    if (traceMissing(name) && !found) log("particle file \"%s\" not found", name.c_str());
 }
 
 // The picture drawn when a recipe names none that can be read: a soft white dot.

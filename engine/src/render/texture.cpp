@@ -53,12 +53,9 @@ Ptr<Texture> TextureCache::addImage(const std::string& name)
         }
         m_unreadable[path] = stamp;
     }
-    // Report each name once, even after the cache is emptied: the game asks for some pictures
+    // Reported once per name, even after the cache is emptied: the game asks for some pictures
     // every frame.
-    if (m_missingReported.emplace(name, true).second) {
-        if (path.empty()) log("missing picture %s", name.c_str());
-        trace("missing", {{"name", name}});
-    }
+    if (traceMissing(name) && path.empty()) log("missing picture %s", name.c_str());
     return nullptr;
 }
 

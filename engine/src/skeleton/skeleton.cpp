@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <unordered_set>
 
 namespace engine {
 
@@ -19,15 +17,8 @@ namespace {
 // a screen may build the same character many times.
 void reportMissing(const std::string& name)
 {
-    static std::mutex mutex;
-    static std::unordered_set<std::string> reported;
-    {
-        std::lock_guard lock(mutex);
-        if (!reported.insert(name).second)
-            return;
-    }
-    log("skeleton file \"%s\" not found", name.c_str());
-    trace("missing", {{"name", name}});
+    if (traceMissing(name))
+        log("skeleton file \"%s\" not found", name.c_str());
 }
 
 std::string folderOf(const std::string& path)
@@ -46,8 +37,10 @@ std::optional<std::string> readResource(const std::string& name)
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> bytes = files.readFile(path);
-    if (!bytes)
-        return std::nullopt; // readFile has logged why
+    if (!bytes) {
+        traceMissing(name); // readFile has logged why
+        return std::nullopt;
+    }
     return std::string(bytes->begin(), bytes->end());
 }
 
@@ -139,8 +132,9 @@ Ptr<SkeletonAnimation> SkeletonAnimation::create(const std::string& jsonFile,
     std::string error;
     std::optional<SkeletonData> data = SkeletonData::parse(*json, scale, &error);
     if (!data) {
-        log("skeleton \"%s\" is unreadable (%s): nothing is shown", jsonFile.c_str(),
-            error.c_str());
+        if (traceMissing(jsonFile))
+            log("skeleton \"%s\" is unreadable (%s): nothing is shown", jsonFile.c_str(),
+                error.c_str());
         return node;
     }
 
@@ -150,7 +144,7 @@ Ptr<SkeletonAnimation> SkeletonAnimation::create(const std::string& jsonFile,
         if (std::optional<SkeletonAtlas> parsed = SkeletonAtlas::parse(*text, &error)) {
             atlas = std::make_shared<const SkeletonAtlas>(std::move(*parsed));
             pages = loadPages(*atlas, atlasFile);
-        } else {
+        } else if (traceMissing(atlasFile)) {
             log("atlas \"%s\" is unreadable (%s): the skeleton plays but shows nothing",
                 atlasFile.c_str(), error.c_str());
         }

@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/trace.h"
 #include "font_face.h"
 
 #include <ft2build.h>
@@ -237,6 +238,8 @@ Font* FontCache::open(const std::string& path, float pixelSize)
 Font* FontCache::font(const std::string& fontName, float pixelSize)
 {
     if (Font* named = open(resolve(fontName), pixelSize)) return named;
+    // Not found, or found and unreadable: reported like every resource that could not be loaded.
+    if (m_library->handle && pixelSize > 0 && pixelSize <= 4096) traceMissing(fontName);
     // A font file that exists but cannot be read (truncated, not a font) still leaves the text
     // readable in the default family.
     if (!(pixelSize > 0) || lowerAlnum(fontName) == kDefaultFamily) return nullptr;
