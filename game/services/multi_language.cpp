@@ -6,20 +6,15 @@
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/property_list.h"
+#include "engine/trace.h"
 
 #include <plist/plist.h>
 
 #include <cstdint>
 #include <deque>
-#include <limits>
-#include <memory>
 
 namespace {
-
-struct PlistFree {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistHandle = std::unique_ptr<void, PlistFree>;
 
 // The texts handed out during one frame. A deque keeps earlier entries in place while new ones
 // are added, so every pointer given out this frame stays valid until the frame is over.
@@ -56,24 +51,25 @@ namespace multi_language {
 
 std::optional<std::string> lookUp(const std::string& path, std::string_view key, int column)
 {
+    // A table that cannot be had is reported like every resource that could not be loaded.
     if (path.empty()) {
         engine::log("texts: \"%s\" not found", kTableFile);
+        engine::traceMissing(kTableFile);
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> bytes = engine::FileUtils::current().readFile(path);
-    if (!bytes) return std::nullopt;  // readFile has logged
-    if (bytes->empty() || bytes->size() > std::numeric_limits<uint32_t>::max()) {
-        engine::log("texts: %s is empty or too large", path.c_str());
+    if (!bytes) {
+        engine::traceMissing(kTableFile);  // readFile has logged
         return std::nullopt;
     }
-
-    plist_t rootRaw = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes->data()), uint32_t(bytes->size()), &rootRaw);
-    PlistHandle root(rootRaw);
-    if (!rootRaw || plist_get_node_type(rootRaw) != PLIST_DICT) {
-        engine::log("texts: %s is not a property-list dictionary", path.c_str());
+    std::string error;
+    engine::PlistRoot root = engine::readPropertyList(*bytes, error);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+        engine::log("texts: %s: %s", path.c_str(), root ? "not a property-list dictionary" : error.c_str());
+        engine::traceMissing(kTableFile);
         return std::nullopt;
     }
+    plist_t rootRaw = root.get();
 
     // The table's keys are C strings: a key with a NUL inside can never be one of them.
     const std::string keyText(key);
@@ -91,15 +87,12 @@ std::optional<std::string> lookUp(const std::string& path, std::string_view key,
         engine::log("texts: \"%.60s\" has no column %d (%u columns)", keyText.c_str(), column, columns);
         return std::nullopt;
     }
-    plist_t text = plist_array_get_item(entry, uint32_t(column));
-    if (!text || plist_get_node_type(text) != PLIST_STRING) {
-        engine::log("texts: column %d of \"%.60s\" is not a string", column, keyText.c_str());
+    const std::optional<std::string_view> text = engine::plistText(plist_array_get_item(entry, uint32_t(column)));
+    if (!text) {
+        engine::log("texts: column %d of \"%.60s\" is not a string without NUL bytes", column, keyText.c_str());
         return std::nullopt;
     }
-    uint64_t length = 0;
-    const char* characters = plist_get_string_ptr(text, &length);
-    if (!characters) return std::string();
-    return std::string(characters, size_t(length));
+    return std::string(*text);
 }
 
 }  // namespace multi_language

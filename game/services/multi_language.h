@@ -9,8 +9,10 @@
 //
 //     label->setString(KelMultiLanguageString("Long long ago, ..."));
 //
-// A missing or unreadable table, a key that is not in it, a column beyond the text's array or an
-// entry that is not a string give the key itself (one log line), so the English text shows.
+// A missing or unreadable table (also one nested too deep: see engine/property_list.h), a key that
+// is not in it, a column beyond the text's array or an entry that is not a string, or a string
+// holding a NUL byte, give the key itself (one log line), so the English text shows. A table that
+// cannot be had is also reported as a `missing` trace event, once.
 //
 // Main thread only.
 #pragma once

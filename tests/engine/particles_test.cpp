@@ -3,15 +3,18 @@
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/particles.h"
+#include "engine/property_list.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/texture.h"
+#include "plist_samples.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +50,21 @@ std::string plistXml(const Keys& keys)
 }
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// The same property list in binary form (empty when the XML does not parse).
+std::vector<uint8_t> binaryOf(const std::string& xml)
+{
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), uint32_t(xml.size()), &root);
+    if (!root) return {};
+    char* data = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &data, &length);
+    plist_free(root);
+    std::vector<uint8_t> binary(data, data + length);
+    std::free(data);
+    return binary;
+}
 
 // A recipe with no randomness: one particle kind flying straight up at 100 units per second.
 Keys straightUp()
@@ -219,16 +237,8 @@ TEST_F(ParticleTest, EveryKeyOfTheFileReachesTheEmitter)
     // The same recipe as a binary property list, integers as reals and an explicit rate.
     keys.push_back({"emissionRate", integer(40)});
     keys[0] = {"emitterType", real(1)};
-    plist_t root = nullptr;
-    std::string xml = plistXml(keys);
-    plist_from_xml(xml.data(), uint32_t(xml.size()), &root);
-    ASSERT_NE(root, nullptr);
-    char* binary = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &binary, &length);
-    plist_free(root);
-    std::vector<uint8_t> bin(binary, binary + length);
-    std::free(binary);
+    const std::vector<uint8_t> bin = binaryOf(plistXml(keys));
+    ASSERT_FALSE(bin.empty());
     auto fromBinary = engine::parseEmitterConfig(bin, "full.bplist");
     ASSERT_TRUE(fromBinary);
     EXPECT_EQ(fromBinary->mode, EmitterMode::Radius);
@@ -606,6 +616,88 @@ TEST_F(ParticleTest, MalformedFilesGiveAnEmptySystemAndNoCrash)
         engine::Renderer renderer(frame);
         system->visit(renderer, engine::AffineTransform::identity());
     }
+}
+
+// A string with a NUL byte inside is a corrupt value like any other: the key takes its default and
+// the rest of the file counts. The library would abort when asked for such a text as a C string.
+TEST_F(ParticleTest, StringsHoldingANulByteAreRefusedLikeAnyCorruptValue)
+{
+    // The damaged file found in the field: its picture name holds NUL bytes.
+    std::ifstream in(std::string(MOONPETAL_TEST_DATA) + "/particles_nul_in_string.plist", std::ios::binary);
+    const std::vector<uint8_t> found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(found.empty());
+    auto fromField = engine::parseEmitterConfig(found, "SkyNight.plist");
+    ASSERT_TRUE(fromField);
+    EXPECT_EQ(fromField->totalParticles, 30u);
+    EXPECT_FLOAT_EQ(fromField->angle.value, 90);
+    EXPECT_TRUE(fromField->textureFileName.empty());
+    EXPECT_FALSE(fromField->namesPicture);
+
+    // Each '~' becomes a NUL byte once the file is written, in XML or binary.
+    Keys keys = straightUp();
+    keys.push_back({"textureFileName", text("spark~.png")});
+    keys.push_back({"angleVariance", text("12~5")});
+    keys.push_back({"speedVariance", text("7.5")});
+    keys.push_back({"textureImageData", text("AAAA~AAAA")});
+    // XML: each bad value takes its default, the others count.
+    std::string xml = plistXml(keys);
+    std::replace(xml.begin(), xml.end(), '~', '\0');
+    auto config = engine::parseEmitterConfig(bytesOf(xml), "nul.plist");
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(config->textureFileName.empty());
+    EXPECT_FLOAT_EQ(config->angle.variance, 0);
+    EXPECT_FLOAT_EQ(config->speed.variance, 7.5f);
+    EXPECT_TRUE(config->textureImageData.empty());
+    EXPECT_FLOAT_EQ(config->speed.value, 100);
+
+    // Binary: the library would cut each such string at its NUL unseen, so the whole file is
+    // refused, like a file of the wrong shape.
+    std::vector<uint8_t> binary = binaryOf(plistXml(keys));
+    EXPECT_TRUE(engine::parseEmitterConfig(binary, "tilde.plist"));
+    std::replace(binary.begin(), binary.end(), uint8_t('~'), uint8_t(0));
+    EXPECT_FALSE(engine::parseEmitterConfig(binary, "nul.plist"));
+    writeFile("nul.plist", binary);
+    EXPECT_FALSE(ParticleSystem::create("nul.plist")->isActive());
+}
+
+// Nesting is measured before the library parses (it builds and frees the tree recursively, and a
+// file nested a few hundred thousand levels deep overflows the stack); a deep file is refused
+// like any corrupt one, and the files of ordinary depth are read as before.
+TEST_F(ParticleTest, DeeplyNestedFilesAreRefusedBeforeTheyAreParsed)
+{
+    using plist_samples::binaryDict;
+    using plist_samples::xmlDict;
+    using plist_samples::xmlNestedArrays;
+    const std::string count = "<key>maxParticles</key><integer>10</integer>";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool parses;
+    } cases[] = {
+        {"xml_shallow.plist", bytesOf(xmlDict(count + "<key>gravityx</key>" + xmlNestedArrays(30))), true},
+        {"xml_deep.plist", bytesOf(xmlDict(count + "<key>gravityx</key>" + xmlNestedArrays(200000))), false},
+        {"xml_deep_unclosed.plist", bytesOf(xmlDict(count + "<key>gravityx</key>" + xmlNestedArrays(200000).substr(0, 7 * 200000))),
+         false},
+        {"bin_shallow.plist", binaryDict({{"maxParticles", 10}}, "gravityx", 31), true},
+        {"bin_deep.plist", binaryDict({{"maxParticles", 10}}, "gravityx", 120000), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::plistNestingWithin(c.bytes), c.parses) << c.name;
+        auto config = engine::parseEmitterConfig(c.bytes, c.name);
+        EXPECT_EQ(config.has_value(), c.parses) << c.name;
+        if (config) {
+            EXPECT_EQ(config->totalParticles, 10u) << c.name;
+            EXPECT_FLOAT_EQ(config->gravity.x, 0) << c.name;
+        }
+        writeFile(c.name, c.bytes);
+        Ptr<ParticleSystem> system = ParticleSystem::create(c.name);
+        EXPECT_EQ(system->isActive(), c.parses) << c.name;
+    }
+    // Just over the bound in either form is refused; the bound itself is not.
+    EXPECT_TRUE(engine::plistNestingWithin(binaryDict({}, "a", engine::kMaxPlistNesting - 1)));
+    EXPECT_FALSE(engine::plistNestingWithin(binaryDict({}, "a", engine::kMaxPlistNesting)));
+    EXPECT_TRUE(engine::plistNestingWithin(bytesOf(xmlDict("<key>a</key>" + xmlNestedArrays(engine::kMaxPlistNesting - 1)))));
+    EXPECT_FALSE(engine::plistNestingWithin(bytesOf(xmlDict("<key>a</key>" + xmlNestedArrays(engine::kMaxPlistNesting)))));
 }
 
 }  // namespace

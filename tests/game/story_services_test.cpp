@@ -1,6 +1,7 @@
 // Localised texts and banner-aware scaling: the lookups by the stored language with their
 // fallbacks, and the scale a banner request gives the running scene.
 #include "engine_fixture.h"
+#include "../engine/plist_samples.h"
 
 #include "app/app_entry.h"
 #include "services/banner_scaling.h"
@@ -94,6 +95,29 @@ TEST_F(TextsTest, MissingOrCorruptTableGivesTheKey)
                             "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>Hello</string></array></plist>"}) {
         writeRaw(bad);
         EXPECT_STREQ(KelMultiLanguageString("Hello"), "Hello") << bad;
+    }
+    // Missing or unreadable, the table is reported once as a resource that could not be loaded.
+    EXPECT_EQ(sink.where("missing"), (std::vector<nlohmann::json>{{{"ev", "missing"}, {"name", multi_language::kTableFile}, {"f", 0}}}));
+}
+
+// A text holding a NUL byte, and tables nested too deep for the property-list library (XML and
+// binary), are refused like any other corrupt value: the key shows.
+TEST_F(TextsTest, TextsWithANulAndTablesNestedTooDeepGiveTheKey)
+{
+    storeLanguage(true, 1);
+    writeTable(std::string("<key>Hello</key><array><string>Hello</string><string>Bon\0jour</string><string>Hola</string></array>\n", 100));
+    EXPECT_STREQ(KelMultiLanguageString("Hello"), "Hello");
+    storeLanguage(true, 2);
+    EXPECT_STREQ(KelMultiLanguageString("Hello"), "Hola");
+
+    auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    storeLanguage(true, 0);
+    writeRaw(text(plist_samples::binaryDict({}, "Hello", 1)));   // "Hello" holds one array of "x"
+    EXPECT_STREQ(KelMultiLanguageString("Hello"), "x");
+    for (const std::string& deep : {plist_samples::xmlDict("<key>Hello</key>" + plist_samples::xmlNestedArrays(200000)),
+                                    text(plist_samples::binaryDict({}, "Hello", 120000))}) {
+        writeRaw(deep);
+        EXPECT_STREQ(KelMultiLanguageString("Hello"), "Hello");
     }
 }
 

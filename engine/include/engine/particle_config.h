@@ -3,8 +3,9 @@
 // `parseEmitterConfig` reads the flat dictionary that particle editors write (XML or binary
 // property list) into an `EmitterConfig`; `ParticleSystem` (particles.h) runs one. Numbers may be
 // written as real, integer, boolean or numeric string. A file that cannot be used at all (not a
-// property list, truncated, no dictionary at its root, no particles) gives nullopt and one log
-// line; a single key of the wrong type is logged and takes its default. A value with a variance
+// property list, truncated, nested too deep, no dictionary at its root, no particles) gives nullopt
+// and one log line; a single key of the wrong type, or a string holding a NUL byte, is logged and
+// takes its default. A value with a variance
 // means value + variance x uniform(-1, 1), drawn per particle from the seeded random source.
 #pragma once
 

@@ -1,24 +1,18 @@
 #include "engine/particle_config.h"
 
 #include "engine/log.h"
+#include "engine/property_list.h"
 
 #include <plist/plist.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <memory>
 
 namespace engine {
 
 namespace {
-
-struct PlistDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistHolder = std::unique_ptr<void, PlistDeleter>;
 
 // Reads the keys of one dictionary, remembering which ones had a type we cannot use, so that a
 // file with several bad keys still costs one log line.
@@ -54,15 +48,15 @@ public:
             break;
         }
         case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            char* end = text;
-            value = text ? std::strtod(text, &end) : 0;
-            ok = text && end != text;
+            // strtod needs the end of the text; a text with a NUL inside is refused by plistText.
+            const std::optional<std::string_view> text = plistText(node);
+            const std::string copy = text ? std::string(*text) : std::string();
+            char* end = nullptr;
+            value = std::strtod(copy.c_str(), &end);
+            ok = text && end != copy.c_str();
             if (ok)
                 while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
             ok = ok && *end == '\0';
-            std::free(text);
             break;
         }
         default:
@@ -89,20 +83,17 @@ public:
                 number((base + "Blue").c_str(), fallback), number((base + "Alpha").c_str(), fallback)};
     }
 
-    // A text, or empty when absent or not a string.
+    // A text, or empty when absent, not a string or holding a NUL byte.
     std::string text(const char* key)
     {
         plist_t node = plist_dict_get_item(m_dict, key);
         if (!node) return {};
-        if (plist_get_node_type(node) != PLIST_STRING) {
+        const std::optional<std::string_view> value = plistText(node);
+        if (!value) {
             reject(key);
             return {};
         }
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        std::string result = value ? value : "";
-        std::free(value);
-        return result;
+        return std::string(*value);
     }
 
     // Raw bytes of a `<data>` element, or the text of a `<string>` (for base64 written as text).
@@ -110,23 +101,23 @@ public:
     {
         plist_t node = plist_dict_get_item(m_dict, key);
         if (!node) return std::nullopt;
-        plist_type type = plist_get_node_type(node);
-        char* value = nullptr;
-        uint64_t length = 0;
-        if (type == PLIST_DATA) {
-            plist_get_data_val(node, &value, &length);
+        const uint8_t* value = nullptr;
+        size_t length = 0;
+        std::optional<std::string_view> text;
+        if (plist_get_node_type(node) == PLIST_DATA) {
+            uint64_t size = 0;
+            value = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &size));
+            length = value ? size_t(size) : 0;
             isText = false;
-        } else if (type == PLIST_STRING) {
-            plist_get_string_val(node, &value);
-            length = value ? std::strlen(value) : 0;
+        } else if ((text = plistText(node))) {
+            value = reinterpret_cast<const uint8_t*>(text->data());
+            length = text->size();
             isText = true;
         } else {
             reject(key);
             return std::nullopt;
         }
-        std::vector<uint8_t> bytes(value, value + length);
-        std::free(value);
-        return bytes;
+        return std::vector<uint8_t>(value, value + length);
     }
 
     void reject(const char* key)
@@ -220,17 +211,13 @@ std::optional<EmitterConfig> parseEmitterConfig(std::span<const uint8_t> bytes,
                                                 const std::string& sourceName)
 {
     const char* name = sourceName.c_str();
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
-        log("particle file \"%s\": empty or too large", name);
+    std::string error;
+    PlistRoot root = readPropertyList(bytes, error);
+    if (!root) {
+        log("particle file \"%s\": %s", name, error.c_str());
         return std::nullopt;
     }
-    plist_t rootRaw = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()), &rootRaw);
-    PlistHolder root(rootRaw);
-    if (!rootRaw) {
-        log("particle file \"%s\": not a readable property list", name);
-        return std::nullopt;
-    }
+    plist_t rootRaw = root.get();
     if (plist_get_node_type(rootRaw) != PLIST_DICT) {
         log("particle file \"%s\": the property list holds no dictionary", name);
         return std::nullopt;
