@@ -190,6 +190,40 @@ TEST_F(PictureFiles, RoundTripWithAndWithoutAlpha)
     EXPECT_EQ(m_sink.named("file").size(), 2u);
 }
 
+// Rows under sixteen bytes (pictures under four pixels wide) are filtered by the scalar loop
+// alone, whose first pixel reads the zeros before the row; the sanitizers watch how it gets there.
+TEST_F(PictureFiles, NarrowPicturesSaveAndReadBackTheSamePixels)
+{
+    // The file that showed it: a 1 x 1 RGBA picture read and saved again.
+    std::optional<Image> found = Image::loadPng(std::string(MOONPETAL_TEST_DATA) + "/png_1x1_rgba.png");
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->width(), 1);
+    std::optional<Image> again = Image::loadPngFromMemory(found->encodePng(true));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::memcmp(again->pixel(0, 0), found->pixel(0, 0), 4), 0);
+
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 7}, {1, 5}, {2, 3}, {4, 3}, {5, 2}};
+    for (auto [w, h] : sizes)
+        for (bool alpha : {true, false}) {
+            const Image picture = samplePicture(w, h);
+            const std::vector<uint8_t> file = picture.encodePng(alpha);
+            std::optional<Image> back = Image::loadPngFromMemory(file);
+            std::string error;
+            std::optional<Image> reference = render::decodePngWithLibpng(file, error);
+            ASSERT_TRUE(back && reference) << w << " x " << h << " " << alpha << " " << error;
+            ASSERT_EQ(back->width(), w);
+            ASSERT_EQ(back->height(), h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        // Without alpha the file holds the picture over black, opaque.
+                        const int expected = alpha || c < 3 ? picture.pixel(x, y)[c] : 255;
+                        ASSERT_EQ(back->pixel(x, y)[c], expected) << w << " x " << h << " " << alpha << " at " << x << ", " << y;
+                        ASSERT_EQ(reference->pixel(x, y)[c], expected) << w << " x " << h << " " << alpha;
+                    }
+        }
+}
+
 // Loading premultiplies every channel value at every alpha to round(c * a / 255), and saving with
 // alpha then loading gives back each premultiplied pixel exactly; the width is not a multiple of
 // four, so the last pixels of each row take the scalar path.

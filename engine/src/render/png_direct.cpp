@@ -78,19 +78,22 @@ void appendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
 // neighbours. Encoding reads only unfiltered bytes, so it runs sixteen bytes at a time.
 void filterAverage(const uint8_t* row, const uint8_t* up, size_t size, int bpp, uint8_t* out)
 {
+    // The pixel to the left of each byte, read from the padding before the first pixel. Indexing
+    // `row` with `i - bpp` would wrap around as an unsigned index for the first pixel.
+    const uint8_t* left = row - bpp;
     size_t i = 0;
 #if MOONPETAL_PNG_SSE2
     const __m128i one = _mm_set1_epi8(1);
     for (; i + 16 <= size; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
         // The rounding-up mean minus the odd bit is the floor of the mean.
         const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, mean));
     }
 #endif
-    for (; i < size; ++i) out[i] = uint8_t(row[i] - ((row[i - bpp] + up[i]) >> 1));
+    for (; i < size; ++i) out[i] = uint8_t(row[i] - ((left[i] + up[i]) >> 1));
 }
 
 void unfilterSub(uint8_t* row, size_t size, int bpp)
