@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-mixer-dev libpng-dev libdeflate-dev zlib1g-dev libfreetype-dev fonts-liberation
-  libplist-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libplist-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimde-dev
   libpixman-1-dev libcairo2-dev
   espeak-ng lame sox libsox-fmt-mp3
   xvfb xauth xdotool

@@ -1,5 +1,5 @@
-// The renderer's vector bodies against its scalar reference: the same draws with the AVX2 bodies
-// on and off must give the same bytes. Random pictures with transparent areas, sub-rectangles of
+// The renderer's vector bodies against its scalar reference: the same draws on every vector path
+// the processor has (AVX2, the 128-bit form) and on the portable loops must give the same bytes. Random pictures with transparent areas, sub-rectangles of
 // larger pictures (nothing may bleed in from outside them), pictures one texel wide or high, and
 // turned, scaled and mirrored transforms reach the clamped edges, the tails and the skipped groups.
 // Draws that skip the transparent surround of a picture must give the same bytes as full rows.
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
+#include <optional>
 #include <random>
 
 using namespace engine;
@@ -41,9 +43,30 @@ struct Draw {
     ColorMask mask;
 };
 
-Image drawAll(const Image& picture, const std::vector<Draw>& draws, bool vector, int width = 97, int height = 83)
+// The kernels a draw may use: AVX2 bodies (with 128-bit tails), the 128-bit form alone, or the
+// portable loops, the reference.
+enum class Path { Avx2, Vector128, Scalar };
+
+const char* nameOf(Path p) { return p == Path::Avx2 ? "AVX2" : p == Path::Vector128 ? "128-bit" : "scalar"; }
+
+// The vector paths this processor runs.
+std::vector<Path> vectorPaths()
 {
-    render::allowAvx2(vector);
+    std::vector<Path> paths;
+    if (render::hasAvx2()) paths.push_back(Path::Avx2);
+    if (render::has128()) paths.push_back(Path::Vector128);
+    return paths;
+}
+
+void usePath(Path p)
+{
+    render::allowAvx2(p == Path::Avx2);
+    render::allow128(p != Path::Scalar);
+}
+
+Image drawAll(const Image& picture, const std::vector<Draw>& draws, Path path, int width = 97, int height = 83)
+{
+    usePath(path);
     Image target(width, height);
     std::mt19937 rng(5);
     for (size_t i = 0; i < target.byteSize(); ++i) target.data()[i] = uint8_t(rng());
@@ -52,7 +75,7 @@ Image drawAll(const Image& picture, const std::vector<Draw>& draws, bool vector,
         renderer.setColorMask(d.mask);
         renderer.drawImage(picture, d.source, d.toTarget, d.modulate, d.blend);
     }
-    render::allowAvx2(true);
+    usePath(Path::Avx2);
     return target;
 }
 
@@ -60,7 +83,7 @@ Image drawAll(const Image& picture, const std::vector<Draw>& draws, bool vector,
 
 TEST(RendererPaths, VectorBodiesMatchTheScalarReference)
 {
-    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector path on this processor";
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> unit(0, 1);
     const Image picture = randomPicture(rng, 37, 29);
@@ -81,12 +104,15 @@ TEST(RendererPaths, VectorBodiesMatchTheScalarReference)
         ColorMask mask = i % 11 == 0 ? ColorMask::alphaOnly() : ColorMask::all();
         draws.push_back({source, toTarget, modulates[i % 3], blends[(i / 3) % 4], mask});
     }
-    const Image fast = drawAll(picture, draws, true), reference = drawAll(picture, draws, false);
-    ASSERT_EQ(fast.byteSize(), reference.byteSize());
-    int differing = 0;
-    for (size_t i = 0; i < fast.byteSize(); i += 4)
-        differing += std::memcmp(fast.data() + i, reference.data() + i, 4) != 0;
-    EXPECT_EQ(differing, 0);
+    const Image reference = drawAll(picture, draws, Path::Scalar);
+    for (Path path : vectorPaths()) {
+        const Image fast = drawAll(picture, draws, path);
+        ASSERT_EQ(fast.byteSize(), reference.byteSize());
+        int differing = 0;
+        for (size_t i = 0; i < fast.byteSize(); i += 4)
+            differing += std::memcmp(fast.data() + i, reference.data() + i, 4) != 0;
+        EXPECT_EQ(differing, 0) << nameOf(path);
+    }
 }
 
 namespace {
@@ -117,6 +143,39 @@ int differingPixels(const Image& a, const Image& b)
 }
 
 }  // namespace
+
+TEST(RendererPaths, ThisProcessorsVectorFormIsTaken)
+{
+    // Where the 128-bit form is part of the target (NEON on arm64, SIMD128 in WebAssembly) a build
+    // that fell back to the portable loops would still pass every other test here.
+    std::cout << "vector paths:" << (render::hasAvx2() ? " AVX2" : "") << " 128-bit (" << render::vector128Name() << ")"
+              << (render::has128() ? "" : " not available") << "\n";
+#if defined(__aarch64__) || defined(__wasm_simd128__)
+    EXPECT_TRUE(render::has128()) << render::vector128Name();
+#endif
+}
+
+TEST(RendererPaths, PngRowsMatchTheScalarReference)
+{
+    // Files saved with and without alpha, and the pictures read back, with the 128-bit row
+    // conversions and filters on and off: transparent, translucent and opaque groups of pixels and
+    // a width that leaves a tail.
+    std::mt19937 rng(17);
+    const Image picture = randomPicture(rng, 53, 21);
+    usePath(Path::Scalar);
+    const std::vector<uint8_t> withAlpha = picture.encodePng(true), withoutAlpha = picture.encodePng(false);
+    const std::optional<Image> back = Image::loadPngFromMemory(withAlpha);
+    ASSERT_TRUE(back);
+    for (Path path : vectorPaths()) {
+        usePath(path);
+        EXPECT_EQ(picture.encodePng(true), withAlpha) << nameOf(path);
+        EXPECT_EQ(picture.encodePng(false), withoutAlpha) << nameOf(path);
+        const std::optional<Image> again = Image::loadPngFromMemory(withAlpha);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(differingPixels(*again, *back), 0) << nameOf(path);
+    }
+    usePath(Path::Avx2);
+}
 
 TEST(RendererPaths, FoldedModulateStaysWithinRoundingOfTheExactProduct)
 {
@@ -167,13 +226,14 @@ TEST(RendererPaths, SkippingTheTransparentSurroundChangesNoPixel)
             ColorMask mask = i % 7 == 0 ? ColorMask::alphaOnly() : ColorMask::all();
             draws.push_back({source, toTarget, modulates[i % 2], blends[(i / 2) % 6], mask});
         }
-        for (bool vector : {true, false}) {
-            if (vector && !render::hasAvx2()) continue;
-            const Image cut = drawAll(*picture, draws, vector, 200, 180);
+        std::vector<Path> paths = vectorPaths();
+        paths.push_back(Path::Scalar);
+        for (Path path : paths) {
+            const Image cut = drawAll(*picture, draws, path, 200, 180);
             render::allowFootprintCuts(false);
-            const Image full = drawAll(*picture, draws, vector, 200, 180);
+            const Image full = drawAll(*picture, draws, path, 200, 180);
             render::allowFootprintCuts(true);
-            EXPECT_EQ(differingPixels(cut, full), 0) << (vector ? "vector" : "scalar") << " paths";
+            EXPECT_EQ(differingPixels(cut, full), 0) << nameOf(path) << " path";
         }
     }
 }
@@ -182,7 +242,7 @@ TEST(RendererPaths, LongRowsOfTheFusedPathMatchTheScalarReference)
 {
     // Rows far longer than a group and a batch of rows taller than the row buffer: a large blob
     // drawn turned and scaled up over most of a wide target.
-    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector path on this processor";
     std::mt19937 rng(11);
     const Image blob = blobPicture(rng, 90, 80, 44);
     std::vector<Draw> draws;
@@ -196,14 +256,16 @@ TEST(RendererPaths, LongRowsOfTheFusedPathMatchTheScalarReference)
                          {uint8_t(255 - 30 * i), uint8_t(255 - 30 * i), uint8_t(255 - 30 * i), uint8_t(255 - 30 * i)},
                          BlendFunc::premultipliedAlpha(), ColorMask::all()});
     }
-    EXPECT_EQ(differingPixels(drawAll(blob, draws, true, 301, 223), drawAll(blob, draws, false, 301, 223)), 0);
+    const Image reference = drawAll(blob, draws, Path::Scalar, 301, 223);
+    for (Path path : vectorPaths())
+        EXPECT_EQ(differingPixels(drawAll(blob, draws, path, 301, 223), reference), 0) << nameOf(path);
 }
 
 TEST(RendererPaths, SampleTablesFollowChangesToThePicture)
 {
     // A picture drawn often enough to get a sample table, then changed: by hand, by a fill and by
     // drawing into it. Each time the vector path must draw the picture as it is now.
-    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector path on this processor";
     std::mt19937 rng(3);
     Image picture = randomPicture(rng, 41, 33);
     const Image stamp = randomPicture(rng, 12, 12);
@@ -231,19 +293,22 @@ TEST(RendererPaths, SampleTablesFollowChangesToThePicture)
     };
     int step = 0;
     for (auto change : changes) {
-        drawAll(picture, draws, true);  // the table is made for the pixels as they are
-        change(picture, stamp);
-        EXPECT_EQ(differingPixels(drawAll(picture, draws, true), drawAll(picture, draws, false)), 0) << "change " << step;
-        render::allowSampleTables(false);
-        EXPECT_EQ(differingPixels(drawAll(picture, draws, true), drawAll(picture, draws, false)), 0) << "change " << step;
-        render::allowSampleTables(true);
+        for (Path path : vectorPaths()) {
+            drawAll(picture, draws, path);  // the table is made for the pixels as they are
+            change(picture, stamp);
+            const Image reference = drawAll(picture, draws, Path::Scalar);
+            EXPECT_EQ(differingPixels(drawAll(picture, draws, path), reference), 0) << "change " << step << ", " << nameOf(path);
+            render::allowSampleTables(false);
+            EXPECT_EQ(differingPixels(drawAll(picture, draws, path), reference), 0) << "change " << step << ", " << nameOf(path);
+            render::allowSampleTables(true);
+        }
         ++step;
     }
 }
 
 TEST(RendererPaths, SampleTablesGiveTheirMemoryBack)
 {
-    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector sampler on this processor";
     const size_t before = render::sampleTableBytes();
     {
         std::mt19937 rng(9);
@@ -267,7 +332,7 @@ TEST(RendererPaths, LargePicturesGetATableOnlyOnceItPaysOff)
 {
     // A 512 x 512 canvas needs four draws of the same pixels after the first, so a canvas that is
     // painted between draws, or every few draws, never makes one.
-    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector sampler on this processor";
     const size_t before = render::sampleTableBytes();
     Image canvas(512, 512);
     canvas.fill(90, 40, 10, 200);
@@ -293,7 +358,7 @@ TEST(RendererPaths, RowsFoundFourAtATimeMatchTheScalarReference)
     // turn (a coordinate constant along a row) or by a hair (crossings far outside the target, where
     // the clamp matters), mirrored, cut by the target's edges, from 1 row to more than a batch of
     // rows, with and without a sample table.
-    if (!render::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector path on this processor";
     std::mt19937 rng(13);
     const Image blob = blobPicture(rng, 40, 40, 19);
     const Image tall = blobPicture(rng, 30, 150, 14);
@@ -314,10 +379,12 @@ TEST(RendererPaths, RowsFoundFourAtATimeMatchTheScalarReference)
                     }
         for (bool tables : {true, false}) {
             render::allowSampleTables(tables);
-            const Image fast = drawAll(*picture, draws, true, 123, 141), reference = drawAll(*picture, draws, false, 123, 141);
+            const Image reference = drawAll(*picture, draws, Path::Scalar, 123, 141);
+            for (Path path : vectorPaths())
+                EXPECT_EQ(differingPixels(drawAll(*picture, draws, path, 123, 141), reference), 0)
+                    << picture->width() << " x " << picture->height() << (tables ? " with" : " without")
+                    << " a sample table, " << nameOf(path);
             render::allowSampleTables(true);
-            EXPECT_EQ(differingPixels(fast, reference), 0) << picture->width() << " x " << picture->height()
-                                                          << (tables ? " with" : " without") << " a sample table";
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "png_direct.h"
 
 #include "png_pixels.h"
+#include "vector_paths.h"
 
 #include <libdeflate.h>
 
@@ -81,18 +82,7 @@ void filterAverage(const uint8_t* row, const uint8_t* up, size_t size, int bpp, 
     // The pixel to the left of each byte, read from the padding before the first pixel. Indexing
     // `row` with `i - bpp` would wrap around as an unsigned index for the first pixel.
     const uint8_t* left = row - bpp;
-    size_t i = 0;
-#if MOONPETAL_PNG_SSE2
-    const __m128i one = _mm_set1_epi8(1);
-    for (; i + 16 <= size; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
-        // The rounding-up mean minus the odd bit is the floor of the mean.
-        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, mean));
-    }
-#endif
+    size_t i = has128() ? filterAverage128(row, left, up, size, out) : 0;
     for (; i < size; ++i) out[i] = uint8_t(row[i] - ((left[i] + up[i]) >> 1));
 }
 
@@ -103,14 +93,7 @@ void unfilterSub(uint8_t* row, size_t size, int bpp)
 
 void unfilterUp(uint8_t* row, const uint8_t* up, size_t size)
 {
-    size_t i = 0;
-#if MOONPETAL_PNG_SSE2
-    for (; i + 16 <= size; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
-    }
-#endif
+    size_t i = has128() ? unfilterUp128(row, up, size) : 0;
     for (; i < size; ++i) row[i] = uint8_t(row[i] + up[i]);
 }
 
@@ -118,24 +101,7 @@ void unfilterUp(uint8_t* row, const uint8_t* up, size_t size)
 // the four channels of a pixel go together in one register.
 void unfilterAverage(uint8_t* row, const uint8_t* up, size_t size, int bpp)
 {
-#if MOONPETAL_PNG_SSE2
-    if (bpp == 4) {
-        const __m128i one = _mm_set1_epi8(1);
-        __m128i left = _mm_setzero_si128();
-        for (size_t i = 0; i < size; i += 4) {
-            int32_t x, b;
-            std::memcpy(&x, row + i, 4);
-            std::memcpy(&b, up + i, 4);
-            const __m128i above = _mm_cvtsi32_si128(b);
-            const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(left, above),
-                                              _mm_and_si128(_mm_xor_si128(left, above), one));
-            left = _mm_add_epi8(_mm_cvtsi32_si128(x), mean);
-            x = _mm_cvtsi128_si32(left);
-            std::memcpy(row + i, &x, 4);
-        }
-        return;
-    }
-#endif
+    if (bpp == 4 && has128()) return unfilterAverageRgba128(row, up, size);
     for (size_t i = 0; i < size_t(bpp); ++i) row[i] = uint8_t(row[i] + (up[i] >> 1));
     for (size_t i = size_t(bpp); i < size; ++i) row[i] = uint8_t(row[i] + ((row[i - size_t(bpp)] + up[i]) >> 1));
 }

@@ -2,14 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define MOONPETAL_SSE2 1
-#endif
 
 namespace engine::render {
+
+namespace {
+bool g_vector128Allowed = true;
+
+// Whether this build and processor run the 128-bit bodies: SSE4.1 on x86 (asked of the processor),
+// NEON on arm64 and SIMD128 in WebAssembly (part of the target).
+bool vector128Available()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("sse4.1");
+#elif defined(__aarch64__) || defined(__wasm_simd128__)
+    return true;
+#else
+    return false;
+#endif
+}
+}  // namespace
+
+bool has128()
+{
+    static const bool has = vector128Available();
+    return has && g_vector128Allowed;
+}
+
+void allow128(bool allowed) { g_vector128Allowed = allowed; }
+
+const char* vector128Name()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return "SSE4.1";
+#elif defined(__aarch64__)
+    return "NEON";
+#elif defined(__wasm_simd128__)
+    return "SIMD128";
+#else
+    return "none";
+#endif
+}
 
 namespace {
 
@@ -47,6 +79,7 @@ void sampleBilinear(const Image& image, const SampleSpan& span, int n, uint32_t 
     src.stride = image.width();
     src.minX = span.minX, src.minY = span.minY, src.maxX = span.maxX, src.maxY = span.maxY;
     if (sampleBilinearAvx2(src, span, n, modulate, out)) return;
+    if (has128() && sampleBilinear128(src, span, n, modulate, out)) return;
     const bool modulated = modulate != kOpaqueWhite;
     const FoldedModulate fold = foldModulate(modulate);
     uint32_t s = uint32_t(span.s), t = uint32_t(span.t);
@@ -78,20 +111,7 @@ FoldedModulate foldModulate(uint32_t modulate)
 
 void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)
 {
-    int i = 0;
-#if MOONPETAL_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(int(modulate)), zero);
-    for (; i + 4 <= n; i += 4) {
-        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), mod), half);
-        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), mod), half);
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
+    int i = has128() ? modulate128(src, n, modulate, out) : 0;
     for (; i < n; ++i) out[i] = modulatePixel(src[i], modulate);
 }
 
@@ -104,28 +124,14 @@ void allowFootprintCuts(bool allowed) { g_footprintCuts = allowed; }
 
 int firstNonZero(const uint32_t* p, int n)
 {
-    int i = 0;
-#if MOONPETAL_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) != 0xffff) break;
-    }
-#endif
+    int i = has128() ? zeroPrefix128(p, n) : 0;
     while (i < n && p[i] == 0) ++i;
     return i;
 }
 
 int lastNonZero(const uint32_t* p, int n)
 {
-    int i = n;
-#if MOONPETAL_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    for (; i >= 4; i -= 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 4));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) != 0xffff) break;
-    }
-#endif
+    int i = n - (has128() ? zeroSuffix128(p, n) : 0);
     while (i > 0 && p[i - 1] == 0) --i;
     return i - 1;
 }
@@ -230,87 +236,6 @@ inline uint32_t blendScalar(BlendKind kind, BlendFunc blend, uint32_t s, uint32_
     return d;
 }
 
-#if MOONPETAL_SSE2
-// Exact round(x / 255) per 16-bit lane for x <= 65025.
-inline __m128i div255(__m128i x)
-{
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// Each pixel's alpha in all four 16-bit lanes of that pixel: lanes 0..3 pixel 0, 4..7 pixel 1
-// (`lo`) and pixels 2, 3 (`hi`).
-inline void spreadAlpha(__m128i p, __m128i& lo, __m128i& hi)
-{
-    __m128i a = _mm_srli_epi32(p, 24);
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    lo = _mm_unpacklo_epi32(a, a);
-    hi = _mm_unpackhi_epi32(a, a);
-}
-
-inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Four pixels of a fast blend kind; false when the kind has no vector body.
-inline bool blend4(BlendKind kind, const uint32_t* src, uint32_t* dst)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ff = _mm_set1_epi16(255);
-    const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
-    __m128i s = load4(src);
-    switch (kind) {
-    case BlendKind::Over: {
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) return true;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), alphaMask)) == 0xffff) {
-            store4(dst, s);
-            return true;
-        }
-        __m128i d = load4(dst), alo, ahi;
-        spreadAlpha(s, alo, ahi);
-        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo)));
-        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi)));
-        store4(dst, _mm_adds_epu8(s, _mm_packus_epi16(lo, hi)));
-        return true;
-    }
-    case BlendKind::StraightOver: {
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xffff)
-            return true;
-        __m128i d = load4(dst), alo, ahi;
-        spreadAlpha(s, alo, ahi);
-        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), alo),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo)));
-        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ahi),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi)));
-        store4(dst, _mm_packus_epi16(div255(lo), div255(hi)));
-        return true;
-    }
-    case BlendKind::AddAlpha: {
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xffff)
-            return true;
-        __m128i alo, ahi;
-        spreadAlpha(s, alo, ahi);
-        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), alo));
-        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ahi));
-        store4(dst, _mm_adds_epu8(load4(dst), _mm_packus_epi16(lo, hi)));
-        return true;
-    }
-    case BlendKind::Add: store4(dst, _mm_adds_epu8(load4(dst), s)); return true;
-    case BlendKind::Erase: {
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xffff)
-            return true;
-        __m128i d = load4(dst), alo, ahi;
-        spreadAlpha(s, alo, ahi);
-        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo)));
-        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi)));
-        store4(dst, _mm_packus_epi16(lo, hi));
-        return true;
-    }
-    case BlendKind::Copy: store4(dst, s); return true;
-    default: return false;
-    }
-}
-#endif
-
 }  // namespace
 
 void blendSpan(BlendKind kind, BlendFunc blend, const uint32_t* src, uint32_t* dst, int n)
@@ -319,11 +244,7 @@ void blendSpan(BlendKind kind, BlendFunc blend, const uint32_t* src, uint32_t* d
     int i = 0;
     if (kind == BlendKind::Over && hasAvx2()) i = blendOverAvx2(src, dst, n);
     else if (kind == BlendKind::Erase && hasAvx2()) i = blendEraseAvx2(src, dst, n);
-#if MOONPETAL_SSE2
-    if (kind != BlendKind::Generic) {
-        for (; i + 4 <= n; i += 4) blend4(kind, src + i, dst + i);
-    }
-#endif
+    if (has128()) i += blend128(kind, src + i, dst + i, n - i);
     for (; i < n; ++i) dst[i] = blendScalar(kind, blend, src[i], dst[i]);
 }
 
@@ -349,51 +270,17 @@ std::optional<AlphaKind> alphaKindOf(BlendFunc blend, bool withSource)
     return std::nullopt;
 }
 
-namespace {
-
-#if MOONPETAL_SSE2
-// The alpha-only blends of the painting tools, four pixels at a time; returns the pixels done.
-// Alphas sit in the low byte of 32-bit lanes, so 16-bit products never overflow.
-int blendAlphaFast(BlendFunc blend, const uint8_t* srcAlpha, uint32_t* dst, int n)
-{
-    using enum AlphaKind;
-    const std::optional<AlphaKind> found = alphaKindOf(blend, srcAlpha != nullptr);
-    if (!found) return 0;
-    const AlphaKind kind = *found;
-    int i = hasAvx2() ? blendAlphaAvx2(kind, srcAlpha, dst, n) : 0;
-    const __m128i ff = _mm_set1_epi32(255);
-    const __m128i colour = _mm_set1_epi32(0x00ffffff);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        __m128i d = load4(dst + i);
-        __m128i da = _mm_srli_epi32(d, 24), a;
-        if (kind == Brush) {
-            a = div255(_mm_mullo_epi16(da, _mm_sub_epi16(ff, da)));
-        } else {
-            int bytes;
-            std::memcpy(&bytes, srcAlpha + i, 4);
-            __m128i sa = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-            a = div255(_mm_mullo_epi16(da, _mm_sub_epi16(ff, sa)));
-            if (kind == Restore) a = _mm_add_epi16(a, sa);
-        }
-        store4(dst + i, _mm_or_si128(_mm_and_si128(d, colour), _mm_slli_epi32(a, 24)));
-    }
-    return i;
-}
-#endif
-
-}  // namespace
-
 void blendAlphaSpan(BlendFunc blend, const uint8_t* srcAlpha, uint32_t* dst, int n)
 {
     using F = BlendFactor;
-#if MOONPETAL_SSE2
-    if (int done = blendAlphaFast(blend, srcAlpha, dst, n)) {
+    // The alpha-only blends of the painting tools have vector bodies.
+    if (const std::optional<AlphaKind> kind = alphaKindOf(blend, srcAlpha != nullptr)) {
+        int done = hasAvx2() ? blendAlphaAvx2(*kind, srcAlpha, dst, n) : 0;
+        if (has128()) done += blendAlpha128(*kind, srcAlpha ? srcAlpha + done : nullptr, dst + done, n - done);
         dst += done;
         if (srcAlpha) srcAlpha += done;
         n -= done;
     }
-#endif
     if (!srcAlpha || blend.src == F::Zero) {
         // a = da x f(da): only the target's alpha takes part (the alpha channel of the target's
         // colour is its alpha too).

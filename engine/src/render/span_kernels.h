@@ -2,17 +2,20 @@
 // combine it with a row of the target. Internal to the render module.
 //
 // Pixels are packed premultiplied RGBA8 (r in the low byte, a in the high byte, see image.h).
-// Every kernel works on `n` consecutive pixels. The blends have SSE2 bodies (the x86-64 baseline)
-// with scalar tails; bilinear sampling has an AVX2 body chosen at run time and a scalar loop,
-// both computing `bilinearTexel` exactly. Elsewhere the scalar loops do all the work.
+// Every kernel works on `n` consecutive pixels. The portable loops here (span_kernels.cpp) are the
+// reference; the vector bodies give exactly their values: four-pixel bodies in the 128-bit form
+// (span_kernels_128.cpp: SSE4.1, NEON or WebAssembly SIMD128) and eight-pixel bodies for x86
+// processors with AVX2 (span_kernels_avx2.cpp), each chosen at run time where the processor has it.
 #pragma once
 
 #include "engine/renderer.h"
 #include "pixel_math.h"
 #include "sample_table.h"
+#include "vector_paths.h"
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace engine::render {
 
@@ -141,11 +144,18 @@ enum class AlphaKind {
 // draw has source alphas.
 std::optional<AlphaKind> alphaKindOf(BlendFunc blend, bool withSource);
 
+// Four-pixel bodies in the 128-bit vector form (span_kernels_128.cpp). Call only when `has128()`;
+// each returns the number of leading pixels done, a multiple of 4.
+int modulate128(const uint32_t* src, int n, uint32_t modulate, uint32_t* out);
+// The length of the run of all-zero groups of four at the start (end) of p[0..n).
+int zeroPrefix128(const uint32_t* p, int n);
+int zeroSuffix128(const uint32_t* p, int n);
+// Not for `Generic` (does nothing) or `Keep`.
+int blend128(BlendKind kind, const uint32_t* src, uint32_t* dst, int n);
+int blendAlpha128(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n);
+
 // Eight-pixel bodies for processors with AVX2 (span_kernels_avx2.cpp). Call only when `hasAvx2()`;
 // each returns the number of leading pixels done, a multiple of 8 (`blendAlphaAvx2` does all `n` of 8 or more).
-bool hasAvx2();
-// Turns the AVX2 bodies off (or back on) so that tests can hold them against the other paths.
-void allowAvx2(bool allowed);
 int blendOverAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendEraseAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n);
@@ -154,6 +164,46 @@ int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n
 // or lower than 2 texels.
 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate,
                         uint32_t* out);
+
+// What the vector samplers share. The coordinates (16.16) a group of samples may span without
+// clamps: the texels of the rectangle, or with a sample table of the whole picture, its border too.
+struct UnclampedBounds {
+    int64_t sLo, sHi, tLo, tHi;
+
+    explicit UnclampedBounds(const BilinearSource& src)
+        : sLo(int64_t(src.minX) << 16), sHi(int64_t(src.maxX) << 16), tLo(int64_t(src.minY) << 16),
+          tHi(int64_t(src.maxY) << 16)
+    {
+        if (src.table && src.table->coversWhole(src.minX, src.minY, src.maxX, src.maxY)) {
+            sLo = -65536, sHi = int64_t(src.table->width) << 16;
+            tLo = -65536, tHi = int64_t(src.table->height) << 16;
+        }
+    }
+
+    // Whether the samples (s, t) + i (ds, dt) for i in [0, count) all lie inside: the coordinates
+    // are linear, so the two ends tell.
+    bool contain(int64_t s, int64_t t, int64_t ds, int64_t dt, int count) const
+    {
+        const int64_t sEnd = s + int64_t(count - 1) * ds, tEnd = t + int64_t(count - 1) * dt;
+        return s >= sLo && s < sHi && sEnd >= sLo && sEnd < sHi && t >= tLo && t < tHi && tEnd >= tLo && tEnd < tHi;
+    }
+};
+
+// Calls `f` with the sampler's variant for this source and modulate colour as two
+// std::integral_constant<bool> arguments: with a sample table, and modulated.
+template <class F>
+inline void withSamplerVariant(const BilinearSource& src, uint32_t modulate, F&& f)
+{
+    const bool table = src.table != nullptr, modulated = modulate != kOpaqueWhite;
+    if (table && modulated)
+        f(std::true_type{}, std::true_type{});
+    else if (table)
+        f(std::true_type{}, std::false_type{});
+    else if (modulated)
+        f(std::false_type{}, std::true_type{});
+    else
+        f(std::false_type{}, std::false_type{});
+}
 
 // One row of a draw for `sampleOverRowsAvx2`: `n` target pixels from `dst`, the first sampled at
 // (s, t) in 16.16 fixed point.
@@ -169,5 +219,9 @@ struct RowSpan {
 // Returns false, doing nothing, under the same conditions as `sampleBilinearAvx2`.
 bool sampleOverRowsAvx2(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate, const RowSpan* rows,
                         int count);
+// The same in the 128-bit form, four pixels at a time; call only when `has128()`.
+bool sampleBilinear128(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out);
+bool sampleOverRows128(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate, const RowSpan* rows,
+                       int count);
 
 }  // namespace engine::render

@@ -2,13 +2,12 @@
 //
 // The build targets the x86-64 baseline (SSE2), so these functions carry their own target
 // attribute and are only called after `hasAvx2()` said yes. Each returns how many leading pixels
-// it did (a multiple of 8); the caller's SSE2 or scalar code finishes the rest. Results are
+// it did (a multiple of 8); the caller's 128-bit or portable code finishes the rest. Results are
 // bit-identical to the scalar kernels: the same exact division by 255.
 #include "span_kernels.h"
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -353,22 +352,14 @@ struct RowWalker {
     Sampler k;
     int32_t ds, dt;
     __m256i laneS, laneT;
-    // The coordinates a group may span without clamps: the texels of the rectangle, or with a
-    // sample table of the whole picture, its border too.
-    int64_t sLo, sHi, tLo, tHi;
+    UnclampedBounds bounds;
 
     MOONPETAL_TARGET_AVX2 RowWalker(const BilinearSource& src, int32_t stepS, int32_t stepT, uint32_t modulate)
-        : k(makeSampler(src, modulate)), ds(stepS), dt(stepT)
+        : k(makeSampler(src, modulate)), ds(stepS), dt(stepT), bounds(src)
     {
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         laneS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
         laneT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
-        sLo = int64_t(src.minX) << 16, sHi = int64_t(src.maxX) << 16;
-        tLo = int64_t(src.minY) << 16, tHi = int64_t(src.maxY) << 16;
-        if (src.table && src.table->coversWhole(src.minX, src.minY, src.maxX, src.maxY)) {
-            sLo = -65536, sHi = int64_t(src.table->width) << 16;
-            tLo = -65536, tHi = int64_t(src.table->height) << 16;
-        }
     }
 
     // The group of eight pixels starting `i` pixels into a row that starts at (s, t). Groups
@@ -378,9 +369,7 @@ struct RowWalker {
     MOONPETAL_TARGET_AVX2 Samples16 group(int32_t s, int32_t t, int i, bool full) const
     {
         const int64_t s0 = int64_t(s) + int64_t(i) * ds, t0 = int64_t(t) + int64_t(i) * dt;
-        const int64_t s7 = s0 + 7 * int64_t(ds), t7 = t0 + 7 * int64_t(dt);
-        const bool inside = full && s0 >= sLo && s0 < sHi && s7 >= sLo && s7 < sHi && t0 >= tLo && t0 < tHi &&
-                            t7 >= tLo && t7 < tHi;
+        const bool inside = full && bounds.contain(s0, t0, ds, dt, 8);
         const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s0))), laneS);
         const __m256i T = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(t0))), laneT);
         return inside ? sample8<false, kTable, kModulated>(k, S, T) : sample8<true, kTable, kModulated>(k, S, T);
@@ -397,14 +386,6 @@ struct RowWalker {
             _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pack(group<kTable, kModulated>(s, t, i, false)));
             std::memcpy(out + i, tail, size_t(n - i) * 4);
         }
-    }
-
-    // Whether every pixel of a row of `n` pixels from (s, t) reads texels inside the bounds. The
-    // coordinates are linear along the row, so its two ends tell.
-    bool rowInside(int32_t s, int32_t t, int n) const
-    {
-        const int64_t sEnd = int64_t(s) + int64_t(n - 1) * ds, tEnd = int64_t(t) + int64_t(n - 1) * dt;
-        return s >= sLo && s < sHi && sEnd >= sLo && sEnd < sHi && t >= tLo && t < tHi && tEnd >= tLo && tEnd < tHi;
     }
 
     // Samples drawn over the target. A row of 8 pixels or more ends with a group at its last 8
@@ -428,7 +409,7 @@ struct RowWalker {
         // so rows of every length take the same branches.
         const int last = n - 8;
         __m256i lastOut;
-        if (rowInside(row.s, row.t, n)) {
+        if (bounds.contain(row.s, row.t, ds, dt, n)) {
             __m256i S = _mm256_add_epi32(_mm256_set1_epi32(row.s), laneS);
             __m256i T = _mm256_add_epi32(_mm256_set1_epi32(row.t), laneT);
             const __m256i lastS = _mm256_add_epi32(S, _mm256_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
@@ -463,31 +444,12 @@ struct RowWalker {
 
 }  // namespace
 
-namespace {
-
-// Calls `f` with the sampler's variant for this source and modulate colour as template arguments.
-template <class F>
-MOONPETAL_TARGET_AVX2 inline void withVariant(const BilinearSource& src, uint32_t modulate, F&& f)
-{
-    const bool table = src.table != nullptr, modulated = modulate != kOpaqueWhite;
-    if (table && modulated)
-        f(std::true_type{}, std::true_type{});
-    else if (table)
-        f(std::true_type{}, std::false_type{});
-    else if (modulated)
-        f(std::false_type{}, std::true_type{});
-    else
-        f(std::false_type{}, std::false_type{});
-}
-
-}  // namespace
-
 MOONPETAL_TARGET_AVX2 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n,
                                               uint32_t modulate, uint32_t* out)
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, span.ds, span.dt, modulate);
-    withVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
+    withSamplerVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
         walker.store<decltype(table)::value, decltype(modulated)::value>(span.s, span.t, n, out);
     });
     return true;
@@ -498,7 +460,7 @@ MOONPETAL_TARGET_AVX2 bool sampleOverRowsAvx2(const BilinearSource& src, int32_t
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, ds, dt, modulate);
-    withVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
+    withSamplerVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
         for (int r = 0; r < count; ++r) {
             // The next row's target pixels are fetched while this row is drawn: without it each
             // row's first load waits on memory (measured: 3-5 % of a layer of sprites).

@@ -1,0 +1,112 @@
+// Row extents four rows at a time in the lanes of AVX2 vectors of doubles, for processors with
+// AVX2, chosen at run time (see `hasAvx2`): the same values as the portable loops of
+// row_extents.cpp.
+#include "row_extents.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MOONPETAL_AVX2 1
+#endif
+
+namespace engine::render {
+
+#if MOONPETAL_AVX2
+
+#define MOONPETAL_TARGET_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+
+// `EdgeCrossing::at` for four rows (cy in the lanes), the same values, given b x 4096 x cy. Every
+// step is exact in doubles: scaling by 4096 before or after the sum changes no bit (a power of
+// two), the truncation is a floor of a positive value, and adding the integer bias to the floored
+// value and dividing by 4096 is one floor of the exact sum, which fits a double's mantissa.
+// Without `kClamp` the caller knows that the crossing stays inside the clamp for these rows.
+template <bool kClamp>
+MOONPETAL_TARGET_AVX2 inline __m128i crossingsAvx2(const EdgeCrossing& e, __m256d bcy)
+{
+    __m256d q = _mm256_add_pd(_mm256_set1_pd(e.a4096), bcy);
+    if constexpr (kClamp)
+        q = _mm256_min_pd(_mm256_max_pd(q, _mm256_set1_pd(-kMaxCrossing * 4096.0)), _mm256_set1_pd(kMaxCrossing * 4096.0));
+    q = _mm256_add_pd(q, _mm256_set1_pd(kCrossingOffset + 0.5));
+    q = _mm256_mul_pd(_mm256_add_pd(q, _mm256_set1_pd(e.shift)), _mm256_set1_pd(1.0 / 4096.0));
+    return _mm256_cvtpd_epi32(_mm256_floor_pd(q));
+}
+
+// Narrows the pixels [lo, hi) of four rows (cy in the lanes) by each of `limits` in turn. The two
+// crossings of one coordinate share their slope (b is -rowSlope / k for both), so its product
+// with cy is found once.
+template <bool kClamp = true>
+MOONPETAL_TARGET_AVX2 inline void narrowAvx2(const CoordinateLimits* limits, int count, __m256d cy, __m128i& lo,
+                                             __m128i& hi)
+{
+    for (int i = 0; i < count; ++i) {
+        const CoordinateLimits& l = limits[i];
+        if (l.constantAlongRow) {
+            const __m256d v = _mm256_add_pd(_mm256_set1_pd(l.base0), _mm256_mul_pd(_mm256_set1_pd(l.rowSlope), cy));
+            const int outside = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(v, _mm256_set1_pd(l.lo), _CMP_LT_OQ),
+                                                                _mm256_cmp_pd(v, _mm256_set1_pd(l.hi), _CMP_GE_OQ)));
+            const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+            const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(outside), bits), bits);
+            hi = _mm_blendv_epi8(hi, lo, empty);
+            continue;
+        }
+        const __m256d bcy = _mm256_mul_pd(_mm256_set1_pd(l.first.b4096), cy);
+        lo = _mm_max_epi32(lo, crossingsAvx2<kClamp>(l.first, bcy));
+        hi = _mm_min_epi32(hi, crossingsAvx2<kClamp>(l.last, bcy));
+    }
+}
+
+MOONPETAL_TARGET_AVX2 inline __m256d rowCentresAvx2(double cy0)
+{
+    return _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_setr_pd(0, 1, 2, 3));
+}
+
+// 16.16 fixed point of four values, as `toFixed`.
+MOONPETAL_TARGET_AVX2 inline __m128i toFixedAvx2(__m256d v)
+{
+    constexpr double kOffset = 17592186044416.0;  // 2^44, as in toFixed
+    const __m256d q = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)),
+                                                    _mm256_set1_pd(kOffset + 0.5)));
+    return _mm256_cvtpd_epi32(_mm256_sub_pd(q, _mm256_set1_pd(kOffset)));
+}
+
+// `findRowsScalar` with the four rows in the lanes (no round clip).
+template <bool kClamp>
+MOONPETAL_TARGET_AVX2 inline void findRowsInLanes(const RowSetup& f, double cy0, RowExtents& out)
+{
+    const __m256d cy = rowCentresAvx2(cy0);
+    __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi32(f.width);
+    narrowAvx2<kClamp>(f.quad, 2, cy, lo, hi);
+    const __m128i walkBegin = lo;
+    narrowAvx2<kClamp>(f.cut, f.cutCount, cy, lo, hi);
+    // ia cx + ic cy + itx - 0.5 at cx = walkBegin + 0.5, in the order the scalar loop sums it.
+    const __m256d cx = _mm256_add_pd(_mm256_cvtepi32_pd(walkBegin), _mm256_set1_pd(0.5));
+    auto walk = [&](double kx, double ky, double k0) MOONPETAL_TARGET_AVX2 {
+        __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kx), cx), _mm256_mul_pd(_mm256_set1_pd(ky), cy));
+        return toFixedAvx2(_mm256_sub_pd(_mm256_add_pd(v, _mm256_set1_pd(k0)), _mm256_set1_pd(0.5)));
+    };
+    const __m128i skip = _mm_sub_epi32(lo, walkBegin);
+    const __m128i s = _mm_add_epi32(walk(f.ia, f.ic, f.itx), _mm_mullo_epi32(skip, _mm_set1_epi32(f.ds)));
+    const __m128i t = _mm_add_epi32(walk(f.ib, f.id, f.ity), _mm_mullo_epi32(skip, _mm_set1_epi32(f.dt)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.begin), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.n), _mm_sub_epi32(hi, lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.s), s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.t), t);
+}
+
+}  // namespace
+
+MOONPETAL_TARGET_AVX2 void findRowsAvx2(const RowSetup& f, double cy0, RowExtents& out)
+{
+    if (f.unclamped) return findRowsInLanes<false>(f, cy0, out);
+    findRowsInLanes<true>(f, cy0, out);
+}
+
+#else
+
+void findRowsAvx2(const RowSetup& f, double cy0, RowExtents& out) { findRowsScalar(f, cy0, out); }
+
+#endif
+
+}  // namespace engine::render

@@ -1,0 +1,424 @@
+// Four-pixel bodies of the span kernels in the 128-bit vector form (vector128.h), chosen at run
+// time by `has128`. Each returns how many leading pixels it did (a multiple of 4); the portable
+// loops of span_kernels.cpp finish the rest, with the same values: the same exact division by 255.
+#include "span_kernels.h"
+#include "vector128.h"
+
+#include <cstring>
+
+namespace engine::render {
+
+using namespace v128;
+
+namespace {
+
+// Each pixel's alpha in all four 16-bit lanes of that pixel: lanes 0..3 pixel 0, 4..7 pixel 1
+// (`lo`) and pixels 2, 3 (`hi`).
+inline void spreadAlpha(V p, V& lo, V& hi)
+{
+    V a = simde_mm_srli_epi32(p, 24);
+    a = simde_mm_or_si128(a, simde_mm_slli_epi32(a, 16));
+    lo = simde_mm_unpacklo_epi32(a, a);
+    hi = simde_mm_unpackhi_epi32(a, a);
+}
+
+// d x (255 - source alpha) / 255 on all four channels of four pixels, as 16-bit halves.
+inline void scaleByInverseAlpha(V s, V d, V& lo, V& hi)
+{
+    const V zero = simde_mm_setzero_si128(), ff = simde_mm_set1_epi16(255);
+    V alo, ahi;
+    spreadAlpha(s, alo, ahi);
+    lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alo)));
+    hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, ahi)));
+}
+
+// Four pixels of a blend kind with a vector body (all but `Generic` and `Keep`).
+inline void blend4(BlendKind kind, const uint32_t* src, uint32_t* dst)
+{
+    const V zero = simde_mm_setzero_si128();
+    const V ff = simde_mm_set1_epi16(255);
+    const V alphaMask = simde_mm_set1_epi32(int(0xff000000u));
+    const V s = load(src);
+    const V sa = simde_mm_and_si128(s, alphaMask);
+    V lo, hi, alo, ahi;
+    switch (kind) {
+    case BlendKind::Over:
+        if (allZero(s)) return;
+        if (allEqual(sa, alphaMask)) return store(dst, s);
+        scaleByInverseAlpha(s, load(dst), lo, hi);
+        return store(dst, simde_mm_adds_epu8(s, simde_mm_packus_epi16(lo, hi)));
+    case BlendKind::StraightOver: {
+        if (allZero(sa)) return;
+        const V d = load(dst);
+        spreadAlpha(s, alo, ahi);
+        lo = simde_mm_add_epi16(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(s, zero), alo),
+                                simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alo)));
+        hi = simde_mm_add_epi16(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(s, zero), ahi),
+                                simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, ahi)));
+        return store(dst, simde_mm_packus_epi16(div255(lo), div255(hi)));
+    }
+    case BlendKind::AddAlpha:
+        if (allZero(sa)) return;
+        spreadAlpha(s, alo, ahi);
+        lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(s, zero), alo));
+        hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(s, zero), ahi));
+        return store(dst, simde_mm_adds_epu8(load(dst), simde_mm_packus_epi16(lo, hi)));
+    case BlendKind::Add: return store(dst, simde_mm_adds_epu8(load(dst), s));
+    case BlendKind::Erase:
+        if (allZero(sa)) return;
+        if (allEqual(sa, alphaMask)) return store(dst, zero);
+        scaleByInverseAlpha(s, load(dst), lo, hi);
+        return store(dst, simde_mm_packus_epi16(lo, hi));
+    case BlendKind::Copy: return store(dst, s);
+    case BlendKind::Keep:
+    case BlendKind::Generic: return;
+    }
+}
+
+}  // namespace
+
+int modulate128(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)
+{
+    const V zero = simde_mm_setzero_si128();
+    const V mod = simde_mm_unpacklo_epi8(simde_mm_set1_epi32(int(modulate)), zero);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V p = load(src + i);
+        const V lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(p, zero), mod));
+        const V hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(p, zero), mod));
+        store(out + i, simde_mm_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+int zeroPrefix128(const uint32_t* p, int n)
+{
+    int i = 0;
+    while (i + 4 <= n && allZero(load(p + i))) i += 4;
+    return i;
+}
+
+int zeroSuffix128(const uint32_t* p, int n)
+{
+    int i = n;
+    while (i >= 4 && allZero(load(p + i - 4))) i -= 4;
+    return n - i;
+}
+
+int blend128(BlendKind kind, const uint32_t* src, uint32_t* dst, int n)
+{
+    if (kind == BlendKind::Generic) return 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) blend4(kind, src + i, dst + i);
+    return i;
+}
+
+// Alphas sit in the low byte of 32-bit lanes, so 16-bit products never overflow.
+int blendAlpha128(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n)
+{
+    const V ff = simde_mm_set1_epi32(255);
+    const V colour = simde_mm_set1_epi32(0x00ffffff);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V d = load(dst + i);
+        const V da = simde_mm_srli_epi32(d, 24);
+        V a;
+        if (kind == AlphaKind::Brush) {
+            a = div255(simde_mm_mullo_epi16(da, simde_mm_sub_epi16(ff, da)));
+        } else {
+            int32_t bytes;
+            std::memcpy(&bytes, srcAlpha + i, 4);
+            const V sa = simde_mm_cvtepu8_epi32(simde_mm_cvtsi32_si128(bytes));
+            a = div255(simde_mm_mullo_epi16(da, simde_mm_sub_epi16(ff, sa)));
+            if (kind == AlphaKind::Restore) a = simde_mm_add_epi16(a, sa);
+        }
+        store(dst + i, simde_mm_or_si128(simde_mm_and_si128(d, colour), simde_mm_slli_epi32(a, 24)));
+    }
+    return i;
+}
+
+namespace {
+
+// Four bilinear samples, the same values as `bilinearTexel` (span_kernels.h) gives, with or
+// without a folded modulate colour: the eight-pixel sampler of span_kernels_avx2.cpp at half the
+// width, which explains the steps in more detail.
+//
+// Texels are read as horizontal pairs of the upper and the lower row, offset to signed bytes and
+// interleaved, so one multiply-add of byte pairs weighs the upper and the lower texel of a column
+// with weights that sum to 128; the columns are then mixed with a rounding high multiply. With
+// `kClamp` every lane is first clamped to the source rectangle: a lane at the last column or row
+// reads the pair that ends there and puts the full weight on its second texel (this needs a
+// rectangle of at least 2 x 2 texels).
+struct Sampler {
+    const uint32_t* pixels;
+    const uint32_t* below;
+    const uint64_t* table;  // the sample table's entry (0, 0), or null
+    V stride, sMin, sMax, tMin, tMax, maxX, maxY;
+    // The modulate colour folded into the rounding, once per channel of two pixels; the bias holds
+    // the columns' offset of 128 x 128.
+    V foldScale, foldBias;
+};
+
+// Four samples as 16-bit channels: pixels 0 1 in `a` and 2 3 in `b`, the order in which unpacking
+// four target pixels to 16 bits gives them.
+struct Samples16 {
+    V a, b;
+};
+
+// Where four samples read (see the AVX2 sampler's `Locations`).
+struct Locations {
+    alignas(16) int at[4];
+    V S, T, atRight, atBottom;
+};
+
+template <bool kClamp, bool kTable>
+inline void locate4(const Sampler& k, V S, V T, Locations& l)
+{
+    if constexpr (kClamp) {
+        S = simde_mm_min_epi32(simde_mm_max_epi32(S, k.sMin), k.sMax);
+        T = simde_mm_min_epi32(simde_mm_max_epi32(T, k.tMin), k.tMax);
+    }
+    V x0 = simde_mm_srai_epi32(S, 16), y0 = simde_mm_srai_epi32(T, 16);
+    l.atRight = simde_mm_setzero_si128();
+    if constexpr (kClamp && !kTable) {
+        l.atRight = simde_mm_cmpeq_epi32(x0, k.maxX);
+        l.atBottom = simde_mm_cmpeq_epi32(y0, k.maxY);
+        x0 = simde_mm_add_epi32(x0, l.atRight);
+        y0 = simde_mm_add_epi32(y0, l.atBottom);
+    }
+    l.S = S, l.T = T;
+    // (x0, y0) x (1, stride) in one multiply-add of 16-bit pairs.
+    const V packed = kClamp && !kTable ? simde_mm_blend_epi16(x0, simde_mm_slli_epi32(y0, 16), 0xaa)
+                                       : simde_mm_blend_epi16(x0, T, 0xaa);
+    simde_mm_store_si128(reinterpret_cast<V*>(l.at), simde_mm_madd_epi16(packed, k.stride));
+}
+
+// The 16-bit word of lane `e` of `v` in all eight words.
+inline V spreadWord(V v, int e)
+{
+    const char b0 = char(4 * e), b1 = char(4 * e + 1);
+    return simde_mm_shuffle_epi8(v, simde_mm_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1));
+}
+
+// The texel pairs at two indices of a row, one in each half.
+inline V pairs2(const uint32_t* row, int a, int b)
+{
+    return simde_mm_unpacklo_epi64(simde_mm_loadl_epi64(reinterpret_cast<const V*>(row + a)),
+                                   simde_mm_loadl_epi64(reinterpret_cast<const V*>(row + b)));
+}
+
+template <bool kClamp, bool kTable, bool kModulated>
+inline Samples16 fetch4(const Sampler& k, const Locations& l)
+{
+    const V k127 = simde_mm_set1_epi32(127), k128 = simde_mm_set1_epi32(128);
+    const int* at = l.at;
+    const V fx = simde_mm_and_si128(simde_mm_srli_epi32(l.S, 9), k127);
+    V fy = simde_mm_and_si128(simde_mm_srli_epi32(l.T, 9), k127);
+    if constexpr (kClamp && !kTable) fy = simde_mm_or_si128(fy, simde_mm_and_si128(l.atBottom, k128));
+    // Byte weights (128 - fy, fy) of each pixel, for the upper and lower texel of its columns.
+    const V wy = simde_mm_add_epi32(simde_mm_sub_epi32(simde_mm_slli_epi32(fy, 8), fy), k128);
+    // Columns, offset by -128 x 128: left and right of pixel e in c[e].
+    V c0, c1, c2, c3;
+    if constexpr (kTable) {
+        auto entry = [&](int e) { return load(k.table + at[e]); };
+        c0 = simde_mm_maddubs_epi16(spreadWord(wy, 0), entry(0));
+        c1 = simde_mm_maddubs_epi16(spreadWord(wy, 1), entry(1));
+        c2 = simde_mm_maddubs_epi16(spreadWord(wy, 2), entry(2));
+        c3 = simde_mm_maddubs_epi16(spreadWord(wy, 3), entry(3));
+    } else {
+        const V bias = simde_mm_set1_epi8(char(0x80));
+        const V topA = simde_mm_xor_si128(pairs2(k.pixels, at[0], at[1]), bias);
+        const V topB = simde_mm_xor_si128(pairs2(k.pixels, at[2], at[3]), bias);
+        const V botA = simde_mm_xor_si128(pairs2(k.below, at[0], at[1]), bias);
+        const V botB = simde_mm_xor_si128(pairs2(k.below, at[2], at[3]), bias);
+        c0 = simde_mm_maddubs_epi16(spreadWord(wy, 0), simde_mm_unpacklo_epi8(topA, botA));
+        c1 = simde_mm_maddubs_epi16(spreadWord(wy, 1), simde_mm_unpackhi_epi8(topA, botA));
+        c2 = simde_mm_maddubs_epi16(spreadWord(wy, 2), simde_mm_unpacklo_epi8(topB, botB));
+        c3 = simde_mm_maddubs_epi16(spreadWord(wy, 3), simde_mm_unpackhi_epi8(topB, botB));
+    }
+    const V leftA = simde_mm_unpacklo_epi64(c0, c1), rightA = simde_mm_unpackhi_epi64(c0, c1);
+    const V leftB = simde_mm_unpacklo_epi64(c2, c3), rightB = simde_mm_unpackhi_epi64(c2, c3);
+    // fx x 256 in the four channels of each pixel.
+    const V wxA = simde_mm_shuffle_epi8(fx, simde_mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
+    const V wxB = simde_mm_shuffle_epi8(fx, simde_mm_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
+    V hA = simde_mm_add_epi16(leftA, simde_mm_mulhrs_epi16(simde_mm_sub_epi16(rightA, leftA), wxA));
+    V hB = simde_mm_add_epi16(leftB, simde_mm_mulhrs_epi16(simde_mm_sub_epi16(rightB, leftB), wxB));
+    if constexpr (kClamp) {
+        hA = simde_mm_blendv_epi8(hA, rightA, simde_mm_unpacklo_epi32(l.atRight, l.atRight));
+        hB = simde_mm_blendv_epi8(hB, rightB, simde_mm_unpackhi_epi32(l.atRight, l.atRight));
+    }
+    // The sums are offset by -128 x 128 and wrap to 0 .. 32640 plus the bias, unsigned.
+    if constexpr (kModulated) {
+        hA = simde_mm_mulhi_epu16(simde_mm_add_epi16(hA, k.foldBias), k.foldScale);
+        hB = simde_mm_mulhi_epu16(simde_mm_add_epi16(hB, k.foldBias), k.foldScale);
+    } else {
+        const V round = simde_mm_set1_epi16(128 * 128 + 64);
+        hA = simde_mm_srli_epi16(simde_mm_add_epi16(hA, round), 7);
+        hB = simde_mm_srli_epi16(simde_mm_add_epi16(hB, round), 7);
+    }
+    return {hA, hB};
+}
+
+template <bool kClamp, bool kTable, bool kModulated>
+inline Samples16 sample4(const Sampler& k, V S, V T)
+{
+    Locations l;
+    locate4<kClamp, kTable>(k, S, T, l);
+    return fetch4<kClamp, kTable, kModulated>(k, l);
+}
+
+Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
+{
+    Sampler k;
+    k.pixels = src.pixels;
+    k.below = src.pixels + src.stride;
+    k.table = src.table ? src.table->at(0, 0) : nullptr;
+    const int stride = src.table ? src.table->stride : src.stride;
+    k.stride = simde_mm_set1_epi32(int32_t(uint32_t(stride) << 16 | 1u));
+    k.sMin = simde_mm_set1_epi32(int32_t(uint32_t(src.minX) << 16));
+    k.sMax = simde_mm_set1_epi32(int32_t(uint32_t(src.maxX) << 16));
+    k.tMin = simde_mm_set1_epi32(int32_t(uint32_t(src.minY) << 16));
+    k.tMax = simde_mm_set1_epi32(int32_t(uint32_t(src.maxY) << 16));
+    k.maxX = simde_mm_set1_epi32(src.maxX);
+    k.maxY = simde_mm_set1_epi32(src.maxY);
+    if (modulate == kOpaqueWhite) {
+        k.foldScale = k.foldBias = simde_mm_setzero_si128();
+        return k;
+    }
+    const FoldedModulate fold = foldModulate(modulate);
+    alignas(16) uint16_t scale[8], bias[8];
+    for (int i = 0; i < 8; ++i) {
+        scale[i] = fold.scale[i & 3];
+        bias[i] = uint16_t(fold.bias[i & 3] + 128 * 128);
+    }
+    k.foldScale = load(scale);
+    k.foldBias = load(bias);
+    return k;
+}
+
+inline V pack(const Samples16& s) { return simde_mm_packus_epi16(s.a, s.b); }
+
+// Premultiplied OVER of four samples on four target pixels: s + d (255 - sa) / 255 per channel.
+inline V over4(const Samples16& s, V d)
+{
+    const V zero = simde_mm_setzero_si128(), ff = simde_mm_set1_epi16(255);
+    // Each pixel's alpha word (channel 3) in its four channels.
+    const V spread = simde_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const V lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(d, zero),
+                                             simde_mm_sub_epi16(ff, simde_mm_shuffle_epi8(s.a, spread))));
+    const V hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(d, zero),
+                                             simde_mm_sub_epi16(ff, simde_mm_shuffle_epi8(s.b, spread))));
+    return simde_mm_packus_epi16(simde_mm_add_epi16(s.a, lo), simde_mm_add_epi16(s.b, hi));
+}
+
+// The per-draw part of walking rows (see the AVX2 sampler's `RowWalker`).
+struct RowWalker {
+    Sampler k;
+    int32_t ds, dt;
+    V laneS, laneT;
+    UnclampedBounds bounds;
+
+    RowWalker(const BilinearSource& src, int32_t stepS, int32_t stepT, uint32_t modulate)
+        : k(makeSampler(src, modulate)), ds(stepS), dt(stepT), bounds(src)
+    {
+        const V lane = simde_mm_setr_epi32(0, 1, 2, 3);
+        laneS = simde_mm_mullo_epi32(lane, simde_mm_set1_epi32(ds));
+        laneT = simde_mm_mullo_epi32(lane, simde_mm_set1_epi32(dt));
+    }
+
+    // The group of four pixels starting `i` pixels into a row that starts at (s, t); groups whose
+    // first and last pixel read texels inside the bounds skip the clamps.
+    template <bool kTable, bool kModulated>
+    Samples16 group(int32_t s, int32_t t, int i, bool full) const
+    {
+        const int64_t s0 = int64_t(s) + int64_t(i) * ds, t0 = int64_t(t) + int64_t(i) * dt;
+        const bool inside = full && bounds.contain(s0, t0, ds, dt, 4);
+        const V S = simde_mm_add_epi32(simde_mm_set1_epi32(int32_t(uint32_t(s0))), laneS);
+        const V T = simde_mm_add_epi32(simde_mm_set1_epi32(int32_t(uint32_t(t0))), laneT);
+        return inside ? sample4<false, kTable, kModulated>(k, S, T) : sample4<true, kTable, kModulated>(k, S, T);
+    }
+
+    template <bool kTable, bool kModulated>
+    void store(int32_t s, int32_t t, int n, uint32_t* out) const
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) v128::store(out + i, pack(group<kTable, kModulated>(s, t, i, true)));
+        if (i < n) {
+            alignas(16) uint32_t tail[4];
+            v128::store(tail, pack(group<kTable, kModulated>(s, t, i, false)));
+            std::memcpy(out + i, tail, size_t(n - i) * 4);
+        }
+    }
+
+    // Samples drawn over the target; a row of 4 pixels or more ends with a group at its last 4
+    // pixels, blended first from the target as it was and stored last.
+    template <bool kTable, bool kModulated>
+    inline void over(const RowSpan& row) const
+    {
+        const int n = row.n;
+        uint32_t* dst = row.dst;
+        if (n < 4) {
+            if (n <= 0) return;
+            alignas(16) uint32_t d[4] = {};
+            std::memcpy(d, dst, size_t(n) * 4);
+            v128::store(d, over4(group<kTable, kModulated>(row.s, row.t, 0, false), load(d)));
+            std::memcpy(dst, d, size_t(n) * 4);
+            return;
+        }
+        const int last = n - 4;
+        V lastOut;
+        if (bounds.contain(row.s, row.t, ds, dt, n)) {
+            V S = simde_mm_add_epi32(simde_mm_set1_epi32(row.s), laneS);
+            V T = simde_mm_add_epi32(simde_mm_set1_epi32(row.t), laneT);
+            const V lastS = simde_mm_add_epi32(S, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
+            const V lastT = simde_mm_add_epi32(T, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
+            lastOut = over4(sample4<false, kTable, kModulated>(k, lastS, lastT), load(dst + last));
+            const V stepS = simde_mm_set1_epi32(int32_t(uint32_t(ds) * 4u));
+            const V stepT = simde_mm_set1_epi32(int32_t(uint32_t(dt) * 4u));
+            // Each group's texel indices are found one group ahead.
+            Locations one, two;
+            locate4<false, kTable>(k, S, T, one);
+            auto step = [&](int i, const Locations& here, Locations& next) {
+                S = simde_mm_add_epi32(S, stepS);
+                T = simde_mm_add_epi32(T, stepT);
+                locate4<false, kTable>(k, S, T, next);
+                v128::store(dst + i, over4(fetch4<false, kTable, kModulated>(k, here), load(dst + i)));
+            };
+            for (int i = 0; i < last; i += 8) {
+                step(i, one, two);
+                if (i + 4 >= last) break;
+                step(i + 4, two, one);
+            }
+        } else {
+            lastOut = over4(group<kTable, kModulated>(row.s, row.t, last, true), load(dst + last));
+            for (int i = 0; i < last; i += 4)
+                v128::store(dst + i, over4(group<kTable, kModulated>(row.s, row.t, i, true), load(dst + i)));
+        }
+        v128::store(dst + last, lastOut);
+    }
+};
+
+}  // namespace
+
+bool sampleBilinear128(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
+{
+    if (src.maxX <= src.minX || src.maxY <= src.minY) return false;
+    const RowWalker walker(src, span.ds, span.dt, modulate);
+    withSamplerVariant(src, modulate, [&](auto table, auto modulated) {
+        walker.store<decltype(table)::value, decltype(modulated)::value>(span.s, span.t, n, out);
+    });
+    return true;
+}
+
+bool sampleOverRows128(const BilinearSource& src, int32_t ds, int32_t dt, uint32_t modulate, const RowSpan* rows,
+                       int count)
+{
+    if (src.maxX <= src.minX || src.maxY <= src.minY) return false;
+    const RowWalker walker(src, ds, dt, modulate);
+    withSamplerVariant(src, modulate, [&](auto table, auto modulated) {
+        for (int r = 0; r < count; ++r) walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+    });
+    return true;
+}
+
+}  // namespace engine::render
