@@ -7,6 +7,7 @@
 #include "levels/makeup/makeup_view.h"
 
 #include "engine/image.h"
+#include "vector_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,18 +41,35 @@ public:
     Makeup_view* level = nullptr;
 };
 
+// The renderer's kernels by the benchmark's argument: 0 the fastest the processor has, 1 AVX2
+// switched off (the 128-bit form), 2 the portable loops alone.
+struct KernelPath {
+    explicit KernelPath(int64_t path)
+    {
+        engine::render::allowAvx2(path == 0);
+        engine::render::allow128(path != 2);
+    }
+    ~KernelPath()
+    {
+        engine::render::allowAvx2(true);
+        engine::render::allow128(true);
+    }
+};
+
 void makeupFrameIdle(benchmark::State& state)
 {
+    const KernelPath path(state.range(0));
     MakeupBench bench;
     engine::Image target(768, 1024);
     bench.director().setRenderTarget(&target);
     for (auto _ : state) bench.director().runFrame(engine::kFixedFrameStep);
     bench.director().setRenderTarget(nullptr);
 }
-BENCHMARK(makeupFrameIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(makeupFrameIdle)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void makeupFrameRubbingLips(benchmark::State& state)
 {
+    const KernelPath path(state.range(0));
     MakeupBench bench;
     bench.turnPages(5);
     bench.down({285.18f, 130.67f});
@@ -66,7 +84,7 @@ void makeupFrameRubbingLips(benchmark::State& state)
     bench.director().setRenderTarget(nullptr);
     bench.up({370, 262});
 }
-BENCHMARK(makeupFrameRubbingLips)->Unit(benchmark::kMillisecond);
+BENCHMARK(makeupFrameRubbingLips)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void makeupSavePictures(benchmark::State& state)
 {

@@ -4,3 +4,5 @@ moonpetal_bench(render_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_bench.cpp
   LIBS engine_render PkgConfig::RENDER_BENCH_PEERS PNG::PNG
 )
+# The benchmarks choose the renderer's kernel paths (an internal header of the render module).
+target_include_directories(render_bench PRIVATE ${PROJECT_SOURCE_DIR}/engine/src/render)

@@ -7,6 +7,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "vector_paths.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -14,6 +15,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -143,6 +145,37 @@ double frameChecksum(size_t begin, size_t end)
     return double(h & 0xffffffu);
 }
 
+// The kernels the engine's benchmarks run, chosen by their last argument: 0 the fastest the processor
+// has (AVX2 where it is there), 1 AVX2 switched off (the 128-bit form, as phones, browsers and
+// older x86 run), 2 the portable loops alone. Restores the fastest when the benchmark ends.
+class KernelPath {
+public:
+    explicit KernelPath(const benchmark::State& state, int argument = 0)
+    {
+        const int64_t path = state.range(argument);
+        render::allowAvx2(path == 0);
+        render::allow128(path != 2);
+    }
+    ~KernelPath()
+    {
+        render::allowAvx2(true);
+        render::allow128(true);
+    }
+    KernelPath(const KernelPath&) = delete;
+    KernelPath& operator=(const KernelPath&) = delete;
+};
+
+// Runs `body` for a while before a benchmark measures it: the first benchmark of a process would
+// otherwise measure a cold start (pages of new pictures faulted in, caches and sample tables empty,
+// the clock not yet up), about 1.6 times its steady time.
+template <class F>
+void warmUp(F&& body)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    do body();
+    while (std::chrono::steady_clock::now() < end);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Peers' images over our pixels. Pixman reads them as its native a8r8g8b8 (red and blue swap
 // places, which changes no cost and lets pixman use its fastest paths); cairo gets copies.
@@ -185,58 +218,68 @@ cairo_surface_t* cairoCopy(const Image& image)
 
 void BM_Frame_Engine(benchmark::State& state)
 {
+    const KernelPath path(state);
     const Content& c = content();
     Image target(kWidth, kHeight);
     Renderer renderer(target);
-    for (auto _ : state) {
+    auto draw = [&] {
         for (const Draw& d : c.frame)
             renderer.drawImage(*d.image, Rect(0, 0, float(d.image->width()), float(d.image->height())), d.toTarget,
                                {d.opacity, d.opacity, d.opacity, d.opacity}, BlendFunc::premultipliedAlpha());
         benchmark::DoNotOptimize(target.data());
-    }
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
     state.counters["checksum"] = frameChecksum(0, c.frame.size());
 }
-BENCHMARK(BM_Frame_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_Engine)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The frame's three layers on their own (0: background, 1: the 200 large sprites, 2: the 1,500
-// small ones), to see where a change in the frame's time comes from.
+// small ones), to see where a change in the frame's time comes from; the second argument is the
+// kernel path (`KernelPath`).
 void BM_FrameLayer_Engine(benchmark::State& state)
 {
+    const KernelPath path(state, 1);
     const Content& c = content();
     const size_t begin[] = {0, 1, 201}, end[] = {1, 201, c.frame.size()};
     const auto layer = size_t(state.range(0));
     Image target(kWidth, kHeight);
     Renderer renderer(target);
-    for (auto _ : state) {
+    auto draw = [&] {
         for (size_t i = begin[layer]; i < end[layer]; ++i) {
             const Draw& d = c.frame[i];
             renderer.drawImage(*d.image, Rect(0, 0, float(d.image->width()), float(d.image->height())), d.toTarget,
                                {d.opacity, d.opacity, d.opacity, d.opacity}, BlendFunc::premultipliedAlpha());
         }
         benchmark::DoNotOptimize(target.data());
-    }
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
     state.counters["checksum"] = frameChecksum(begin[layer], end[layer]);
 }
-BENCHMARK(BM_FrameLayer_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLayer_Engine)->ArgNames({"layer", "path"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The sampling and blending kernel at its steady state: one full-screen, half-transparent picture
 // turned by 3 degrees and scaled by 1.1 over the target, so nearly every row is a long row of the
-// fused path (0: unmodulated, 1: with an opacity). Divide by the 98,304 groups of 8 pixels and
-// multiply by the clock for cycles per 8 pixels.
+// fused path (0: unmodulated, 1: with an opacity; then the kernel path). Divide by the 98,304
+// groups of 8 pixels and multiply by the clock for cycles per 8 pixels.
 void BM_SampledOver_Engine(benchmark::State& state)
 {
+    const KernelPath path(state, 1);
     const Content& c = content();
     const uint8_t opacity = state.range(0) ? 200 : 255;
     Image target(kWidth, kHeight);
     Renderer renderer(target);
     const AffineTransform toTarget = placed(kWidth * 0.5f, kHeight * 0.5f, 3, 1.1f, kWidth, kHeight);
-    for (auto _ : state) {
+    auto draw = [&] {
         renderer.drawImage(c.glass, Rect(0, 0, kWidth, kHeight), toTarget, {opacity, opacity, opacity, opacity},
                            BlendFunc::premultipliedAlpha());
         benchmark::DoNotOptimize(target.data());
-    }
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
 }
-BENCHMARK(BM_SampledOver_Engine)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampledOver_Engine)->ArgNames({"opacity", "path"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_Frame_Pixman(benchmark::State& state)
 {
@@ -249,7 +292,7 @@ void BM_Frame_Pixman(benchmark::State& state)
         return image == &c.background ? sources[0] : image == &c.large ? sources[1] : sources[2];
     };
     pixman_color_t white{0xffff, 0xffff, 0xffff, 0xffff};
-    for (auto _ : state) {
+    auto draw = [&] {
         for (const Draw& d : c.frame) {
             pixman_image_t* src = sourceOf(d.image);
             Rect box = d.toTarget.applyToRect(Rect(0, 0, float(d.image->width()), float(d.image->height())));
@@ -267,7 +310,9 @@ void BM_Frame_Pixman(benchmark::State& state)
             if (mask) pixman_image_unref(mask);
         }
         benchmark::DoNotOptimize(target.data());
-    }
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
     for (pixman_image_t* s : sources) pixman_image_unref(s);
     pixman_image_unref(dst);
 }
@@ -282,7 +327,7 @@ void BM_Frame_Cairo(benchmark::State& state)
         return image == &c.background ? sources[0] : image == &c.large ? sources[1] : sources[2];
     };
     cairo_t* cr = cairo_create(target);
-    for (auto _ : state) {
+    auto draw = [&] {
         for (const Draw& d : c.frame) {
             cairo_save(cr);
             const AffineTransform& m = d.toTarget;
@@ -295,7 +340,9 @@ void BM_Frame_Cairo(benchmark::State& state)
         }
         cairo_surface_flush(target);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
-    }
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
     cairo_destroy(cr);
     for (cairo_surface_t* s : sources) cairo_surface_destroy(s);
     cairo_surface_destroy(target);
@@ -310,12 +357,16 @@ void fullScreenEngine(benchmark::State& state, BlendFunc blend)
     const Content& c = content();
     Image target(kWidth, kHeight);
     Renderer renderer(target);
+    auto draw = [&] {
+        renderer.drawImage(c.glass, Rect(0, 0, kWidth, kHeight), AffineTransform::identity(), {255, 255, 255, 255}, blend);
+        benchmark::DoNotOptimize(target.data());
+    };
+    warmUp(draw);
     for (auto _ : state) {
         state.PauseTiming();
         std::copy_n(c.background.data(), c.background.byteSize(), target.data());
         state.ResumeTiming();
-        renderer.drawImage(c.glass, Rect(0, 0, kWidth, kHeight), AffineTransform::identity(), {255, 255, 255, 255}, blend);
-        benchmark::DoNotOptimize(target.data());
+        draw();
     }
 }
 
@@ -325,12 +376,16 @@ void fullScreenPixman(benchmark::State& state, pixman_op_t op)
     Image target(kWidth, kHeight);
     pixman_image_t* dst = wrapPixman(target);
     pixman_image_t* src = wrapPixman(c.glass);
+    auto draw = [&] {
+        pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(target.data());
+    };
+    warmUp(draw);
     for (auto _ : state) {
         state.PauseTiming();
         std::copy_n(c.background.data(), c.background.byteSize(), target.data());
         state.ResumeTiming();
-        pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::DoNotOptimize(target.data());
+        draw();
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);
@@ -363,11 +418,13 @@ void brushDabs(benchmark::State& state, BlendFunc blend)
         x += uniform(-1, 1.2f), y += uniform(-1, 1.2f);
         dabs.push_back(placed(x, y, float(nextRandom() % 360), 1.0f, 32, 32));
     }
-    for (auto _ : state) {
+    auto draw = [&] {
         for (const AffineTransform& t : dabs)
             renderer.drawImage(c.brush, Rect(0, 0, 32, 32), t, {255, 255, 255, 255}, blend);
         benchmark::DoNotOptimize(canvas.data());
-    }
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
 }
 
 void BM_BrushDabsAlphaOnly_Engine(benchmark::State& state)
