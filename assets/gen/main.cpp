@@ -145,6 +145,10 @@ int main(int argc, char** argv)
     std::vector<std::thread> threads;
     for (int t = 0; t < jobs; ++t) threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
+    if (std::string err; !writeFeatureSkeletons(outDir, err)) {
+        std::fprintf(stderr, "assetgen: %s\n", err.c_str());
+        ++failures;
+    }
 
     // Sounds: remade only when their command changed since the last run.
     if (sounds) {

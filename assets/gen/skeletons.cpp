@@ -1,7 +1,7 @@
 // Skeletons in the 3.8 JSON dialect with an atlas (old layout) and one page picture.
 //
 // Four builds: a girl (the story heroine in her poses), a rabbit, a fairy (a girl with wings) and
-// a prince. Each has a handful of bones with region attachments and every animation the screens
+// a prince. The girl, fairy and prince stand on mesh legs bent by IK (see LegRig). Each has a handful of bones with region attachments and every animation the screens
 // play: "Idle" (breathing), "Idle_EB" (a blink), "Left", "Right" (turning), "Up" (a hop), "Down"
 // (a crouch) and "Happy" (arms up, bouncing).
 #include <cmath>
@@ -27,6 +27,60 @@ struct Region {
 struct Bone {
     std::string name, parent;
     double x, y;
+    double rot = 0, len = 0;
+};
+
+// The girl's legs are two weighted meshes over the halves of the "legs" picture, each bound to a
+// thigh and a shin that a two-bone IK constraint bends so that the feet stay on the ground: when
+// the hip dips ("Down") the knees part outwards. In the setup pose the legs hang straight, so
+// they look as the one picture would.
+struct LegRig {
+    double S;
+    double centre(int side) const { return side * 16.2 * S; }  // leg's x in hip space
+    static constexpr double kTop = 5, kKnee = -70, kFoot = -145;  // picture rows in hip space / S
+
+    std::vector<Bone> bones() const
+    {
+        std::vector<Bone> b;
+        for (int side : {-1, 1}) {
+            std::string n = side < 0 ? "_l" : "_r";
+            b.push_back({"thigh" + n, "hip", centre(side), 0, -90, -kKnee * S});
+            b.push_back({"shin" + n, "thigh" + n, -kKnee * S, 0, 0, (kKnee - kFoot) * S});
+            // On the root, where the hip (150 above it) puts the shin's tip.
+            b.push_back({"foot" + n, "root", centre(side), (150 + kFoot) * S});
+        }
+        return b;
+    }
+
+    // Mesh attachment JSON for one leg: two columns of five rows over its half of the picture.
+    std::string mesh(int side) const
+    {
+        std::string n = side < 0 ? "_l" : "_r";
+        const double rows[5] = {kTop, -35, kKnee, -105, kFoot};
+        const double cols[2] = {side < 0 ? -45.0 : 0.0, side < 0 ? 0.0 : 45.0};
+        std::ostringstream uvs, vertices, triangles;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const double px = cols[c] * S, py = rows[r] * S;
+                uvs << (r + c ? ", " : "") << (cols[c] + 45) / 90 << ", " << (kTop - rows[r]) / (kTop - kFoot);
+                // Thigh space: x down the leg from the hip, y across; shin space starts at the knee.
+                const double tx = -py, ty = px - centre(side), sx = tx + kKnee * S;
+                vertices << (r + c ? ", " : "");
+                if (rows[r] > kKnee) vertices << "1, " << boneIndex("thigh" + n) << ", " << tx << ", " << ty << ", 1";
+                else if (rows[r] < kKnee) vertices << "1, " << boneIndex("shin" + n) << ", " << sx << ", " << ty << ", 1";
+                else vertices << "2, " << boneIndex("thigh" + n) << ", " << tx << ", " << ty << ", 0.5, " << boneIndex("shin" + n)
+                              << ", " << sx << ", " << ty << ", 0.5";
+            }
+        for (int r = 0; r < 4; ++r) {
+            const int a = r * 2, b = a + 1, c = a + 2, d = a + 3;
+            triangles << (r ? ", " : "") << a << ", " << b << ", " << d << ", " << a << ", " << d << ", " << c;
+        }
+        return "{ \"type\": \"mesh\", \"path\": \"legs\", \"width\": " + std::to_string(int(std::lround(90 * S))) +
+               ", \"height\": " + std::to_string(int(std::lround(150 * S))) + ", \"hull\": 10, \"uvs\": [" + uvs.str() +
+               "], \"triangles\": [" + triangles.str() + "], \"vertices\": [" + vertices.str() + "] }";
+    }
+
+    std::function<int(const std::string&)> boneIndex;
 };
 
 const Colour kSkin = rgb(0xf7d2b6);
@@ -138,6 +192,14 @@ bool writeSkeleton(const Entry& e, const std::string& base, const std::string& o
                             {"ear_l", "head", -20 * S, 70 * S}, {"ear_r", "head", 20 * S, 70 * S}, {"arm_l", "torso", 0, 0}, {"arm_r", "torso", 0, 0}}
         : std::vector<Bone>{{"root", "", 0, 0}, {"hip", "root", 0, 150 * S}, {"torso", "hip", 0, 0}, {"head", "torso", 0, 230 * S},
                             {"arm_l", "torso", -70 * S, 200 * S}, {"arm_r", "torso", 70 * S, 200 * S}};
+    LegRig legs{S, {}};
+    if (!bunny)
+        for (const Bone& b : legs.bones()) bones.push_back(b);
+    legs.boneIndex = [&bones](const std::string& name) {
+        for (size_t k = 0; k < bones.size(); ++k)
+            if (bones[k].name == name) return int(k);
+        return 0;
+    };
 
     // Page: regions side by side, wrapping at 1024 pixels.
     int pageW = 1024, x = 2, y = 2, rowH = 0;
@@ -182,20 +244,38 @@ bool writeSkeleton(const Entry& e, const std::string& base, const std::string& o
     for (size_t k = 0; k < bones.size(); ++k) {
         j << "\t{ \"name\": \"" << bones[k].name << "\"";
         if (!bones[k].parent.empty()) j << ", \"parent\": \"" << bones[k].parent << "\"";
-        j << ", \"x\": " << bones[k].x << ", \"y\": " << bones[k].y << " }" << (k + 1 < bones.size() ? ",\n" : "\n");
+        j << ", \"x\": " << bones[k].x << ", \"y\": " << bones[k].y;
+        if (bones[k].rot != 0) j << ", \"rotation\": " << bones[k].rot;
+        if (bones[k].len != 0) j << ", \"length\": " << bones[k].len;
+        j << " }" << (k + 1 < bones.size() ? ",\n" : "\n");
     }
     j << "],\n\"slots\": [\n";
     bool firstS = true;
     for (const Region& r : regions) {
         if (r.name == "eyes_closed") continue;
+        if (r.name == "legs" && !bunny) {
+            j << (firstS ? "" : ",\n") << "\t{ \"name\": \"leg_l\", \"bone\": \"hip\", \"attachment\": \"leg_l\" },\n"
+              << "\t{ \"name\": \"leg_r\", \"bone\": \"hip\", \"attachment\": \"leg_r\" }";
+            firstS = false;
+            continue;
+        }
         j << (firstS ? "" : ",\n") << "\t{ \"name\": \"" << r.name << "\", \"bone\": \"" << r.bone << "\", \"attachment\": \"" << r.name << "\" }";
         firstS = false;
     }
     j << "\n";
+    if (!bunny)
+        j << "],\n\"ik\": [\n\t{ \"name\": \"leg_l\", \"bones\": [ \"thigh_l\", \"shin_l\" ], \"target\": \"foot_l\" },\n"
+          << "\t{ \"name\": \"leg_r\", \"order\": 1, \"bones\": [ \"thigh_r\", \"shin_r\" ], \"target\": \"foot_r\", \"bendPositive\": false }\n";
     j << "],\n\"skins\": [ { \"name\": \"default\", \"attachments\": {\n";
     bool firstSlot = true;
     for (const Region& r : regions) {
         if (r.name == "eyes_closed") continue;
+        if (r.name == "legs" && !bunny) {
+            j << (firstSlot ? "" : ",\n") << "\t\"leg_l\": { \"leg_l\": " << legs.mesh(-1) << " },\n"
+              << "\t\"leg_r\": { \"leg_r\": " << legs.mesh(1) << " }";
+            firstSlot = false;
+            continue;
+        }
         j << (firstSlot ? "" : ",\n") << "\t\"" << r.name << "\": { \"" << r.name << "\": { \"x\": " << r.x << ", \"y\": " << r.y
           << ", \"width\": " << r.w << ", \"height\": " << r.h << " }";
         if (r.name == "eyes") {

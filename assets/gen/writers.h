@@ -13,6 +13,8 @@ namespace assetgen {
 bool writeParticle(const Entry& entry, const std::string& path, std::string& error);
 bool writeSkeleton(const Entry& entry, const std::string& base, const std::string& outDir, std::string& error);
 bool writeTextTable(const std::string& path, std::string& error);
+// The skeletons of the engine's skeleton tests, one per feature, into outDir/skeleton_features.
+bool writeFeatureSkeletons(const std::string& outDir, std::string& error);
 
 // The shell command that makes one sound file, or "" when it cannot be made here.
 std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir);

@@ -101,13 +101,6 @@ Vec2 handAt(float degrees)
     return {10 + 20 * std::cos(r), 20 * std::sin(r)};
 }
 
-#define EXPECT_NEAR_VEC(a, b, tol)                                                                 \
-    do {                                                                                           \
-        Vec2 a_ = (a), b_ = (b);                                                                   \
-        EXPECT_NEAR(a_.x, b_.x, tol);                                                              \
-        EXPECT_NEAR(a_.y, b_.y, tol);                                                              \
-    } while (0)
-
 // A solid picture of one premultiplied colour.
 Image solid(int w, int h, Color4B c)
 {

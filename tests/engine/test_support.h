@@ -14,6 +14,15 @@
 #include <string_view>
 #include <vector>
 
+// Two points (anything with x and y) within `tol` of each other, coordinate by coordinate.
+#define EXPECT_NEAR_VEC(a, b, tol)                                                                 \
+    do {                                                                                           \
+        auto a_ = (a);                                                                             \
+        auto b_ = (b);                                                                             \
+        EXPECT_NEAR(a_.x, b_.x, tol);                                                              \
+        EXPECT_NEAR(a_.y, b_.y, tol);                                                              \
+    } while (0)
+
 namespace test_support {
 
 struct Event {

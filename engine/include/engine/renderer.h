@@ -83,6 +83,14 @@ public:
                    Color4B modulate, BlendFunc blend);
     // Fills the unit square (0..1, 0..1) mapped by the transform with a premultiplied colour.
     void fillQuad(const AffineTransform& unitToTarget, Color4B color, BlendFunc blend);
+    // Draws textured triangles (triangles.cpp): `positions` are target pixels and `texels` image
+    // pixels, two floats per vertex; every three `indices` make one triangle (indices past
+    // `vertexCount` skip theirs). Like a quad, a triangle draws only the pixels whose centres map
+    // inside `clamp` (image pixels), sampled bilinearly and clamped to it; coverage follows the
+    // quad's rule, so triangles sharing an edge draw its pixels once.
+    void drawTriangles(const Image& image, const Rect& clamp, const float* positions, const float* texels,
+                       int vertexCount, const uint16_t* indices, int indexCount, Color4B modulate,
+                       BlendFunc blend);
     // Sets every pixel of the target to the colour as given (no blending, no mask, no clip).
     void clear(Color4B color);
 

@@ -1,5 +1,6 @@
 // Skeletal animation in the scene graph: a node that loads a skeleton JSON file with its atlas,
-// plays animations on tracks and draws every region attachment as a textured quad.
+// plays animations on tracks and draws its region attachments as textured quads and its meshes as
+// textured triangles, clipped by the clipping attachments shown, in the pose's draw order.
 //
 //     auto girl = SkeletonAnimation::create("girl.json", "girl.atlas", 0.5f);
 //     girl->setTimeScale(0.8f);
@@ -10,7 +11,8 @@
 // The skeleton's origin sits at the node's position; the node's scale, rotation and flips apply
 // to the whole skeleton (a negative x scale mirrors it). The node schedules its own per-frame
 // update, so it animates while it is part of the running scene, like actions do. Node opacity and
-// colour tint every region. The pose is computed when it is drawn or asked for.
+// colour tint every attachment. The pose is computed when it is drawn or asked for. Two-colour
+// tinted slots are drawn with their light colour (one log line per file).
 //
 // A missing or malformed skeleton gives an empty node (one log line): it draws nothing and
 // ignores animation calls. A missing or malformed atlas leaves a skeleton that plays but draws
@@ -88,17 +90,26 @@ public:
     // The skeleton file name, so the runner can find the node.
     std::string pictureName() const override { return m_name; }
 
+    ~SkeletonAnimation() override;
+
 protected:
-    SkeletonAnimation() = default;
+    SkeletonAnimation();
 
 private:
-    // What one region attachment draws: a rectangle of a page and the map from page pixels to
-    // the attachment's bone space.
+    // What one picture of an attachment draws: a rectangle of a page, the map from page pixels to
+    // the attachment's bone space (regions) and the page pixel of every vertex (meshes).
     struct Binding {
         Ptr<Texture> texture;
         Rect source;
         AffineTransform pageToBone;
+        std::vector<float> texels;
     };
+
+    void bindPicture(const SkeletonAttachment& attachment, int frame, const std::string& path,
+                     const std::vector<Ptr<Texture>>& pages, int& unmatched,
+                     std::string& firstUnmatched);
+    void drawAttachment(Renderer& renderer, const AffineTransform& nodeToTarget, int slot,
+                        const SkeletonAttachment& attachment);
 
     void bind(std::shared_ptr<const SkeletonData> data, std::shared_ptr<const SkeletonAtlas> atlas,
               std::vector<Ptr<Texture>> pages);
@@ -109,7 +120,10 @@ private:
     std::shared_ptr<const SkeletonAtlas> m_atlas;
     std::unique_ptr<SkeletonPose> m_pose;
     std::unique_ptr<AnimationState> m_state;
-    std::vector<Binding> m_bindings; // by RegionAttachment::index
+    std::vector<Binding> m_bindings; // by SkeletonAttachment::index (+ sequence frame)
+    // Scratch of the draw: vertices in skeleton space and in target pixels, and the clipper.
+    std::vector<float> m_world, m_target;
+    std::unique_ptr<class SkeletonClipper> m_clipper;
     float m_timeScale = 1;
     bool m_poseDirty = true;
 };

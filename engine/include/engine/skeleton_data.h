@@ -2,11 +2,15 @@
 //
 // The file is the common JSON export of skeletal animation editors, versions 3.x and 4.x; the
 // dialect is chosen by the major number of `skeleton.spine` (3 when absent). Bones come parents
-// first; slots give the setup draw order; skins map (slot, key) to attachments, of which region
-// attachments are kept (meshes, paths, clipping and the other kinds are skipped and draw nothing).
-// Animations keep bone rotate / translate / scale / shear and slot attachment / colour timelines;
-// the other timelines (events, draw order, constraints, deforms) are skipped but still count in
-// the animation's duration.
+// first; slots give the setup draw order; skins map (slot, key) to attachments of every kind
+// (skeleton_attachment.h); IK, transform and path constraints come in the skeleton's order
+// (skeleton_constraint.h). Animations keep their bone, slot, deform, draw order, constraint and
+// sequence timelines and their events (skeleton_timeline.h).
+//
+// Parts the reader cannot use (an attachment or constraint of an unknown kind, a mesh index out of
+// range, a weight naming a missing bone, a path constraint whose slot shows no path, a constraint
+// whose target depends on its own bones) are left out with a line in `warnings()`; the rest of the
+// file stands. Physics constraints are read past (they are not simulated) with one warning.
 //
 // `scale` multiplies every length read from the file (bone positions and lengths, attachment
 // offsets and sizes, translation keys), as the skeleton scale of the node that shows it.
@@ -17,6 +21,8 @@
 #pragma once
 
 #include "engine/geometry.h"
+#include "engine/skeleton_attachment.h"
+#include "engine/skeleton_constraint.h"
 #include "engine/skeleton_timeline.h"
 
 #include <optional>
@@ -52,24 +58,15 @@ struct SlotData {
     Color4F color;
     std::optional<std::string> attachment; // setup attachment key
     SlotBlend blend = SlotBlend::Normal;
-};
-
-// A picture from the atlas shown as a quad: (width x scaleX) by (height x scaleY), centred on
-// (x, y) and turned by `rotation` degrees counter-clockwise, in the bone's space.
-struct RegionAttachment {
-    std::string name; // the skin key
-    std::string path; // the atlas region; defaults to the key
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
-    Color4F color;
-    int index = 0; // unique among the data's region attachments (0 .. regionAttachmentCount - 1)
+    bool twoColor = false; // a dark colour is given (drawn with the light colour only)
 };
 
 struct SkeletonSkin {
     std::string name;
     // Per slot index: attachments by key.
-    std::vector<std::unordered_map<std::string, RegionAttachment>> slots;
+    std::vector<std::unordered_map<std::string, SkeletonAttachment>> slots;
 
-    const RegionAttachment* find(int slot, const std::string& key) const;
+    const SkeletonAttachment* find(int slot, const std::string& key) const;
 };
 
 class SkeletonData {
@@ -84,7 +81,20 @@ public:
     const std::vector<SlotData>& slots() const { return m_slots; }
     const std::vector<SkeletonSkin>& skins() const { return m_skins; }
     const std::vector<SkeletonAnimationData>& animations() const { return m_animations; }
+    // Pictures attachments show (see SkeletonAttachment::index); the name is the older one.
     int regionAttachmentCount() const { return m_regionCount; }
+    int pictureCount() const { return m_regionCount; }
+    // Geometry attachments (see SkeletonAttachment::deformId).
+    int deformCount() const { return m_deformCount; }
+
+    const std::vector<IkConstraintData>& ikConstraints() const { return m_ik; }
+    const std::vector<TransformConstraintData>& transformConstraints() const { return m_transform; }
+    const std::vector<PathConstraintData>& pathConstraints() const { return m_path; }
+    // Every constraint, in the order the skeleton applies them.
+    const std::vector<ConstraintRef>& constraintOrder() const { return m_order; }
+    // Problems that left a part of the file out (unknown kinds, bad indices, missing bones), one
+    // line each, for the node to log once.
+    const std::vector<std::string>& warnings() const { return m_warnings; }
 
     // Index by name, or -1.
     int findBone(const std::string& name) const;
@@ -104,6 +114,12 @@ private:
     std::vector<SkeletonSkin> m_skins;
     std::vector<SkeletonAnimationData> m_animations;
     int m_regionCount = 0;
+    int m_deformCount = 0;
+    std::vector<IkConstraintData> m_ik;
+    std::vector<TransformConstraintData> m_transform;
+    std::vector<PathConstraintData> m_path;
+    std::vector<ConstraintRef> m_order;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 // their spans run through the kernels (span_kernels.h).
 #include "engine/renderer.h"
 
+#include "draw_setup.h"
 #include "row_extents.h"
 #include "span_kernels.h"
 
@@ -21,10 +22,6 @@ namespace {
 
 // Chunks keep the scratch rows in the first-level cache.
 constexpr int kChunk = 256;
-// Beyond this many texels per target pixel (or a target coordinate this far out) a quad is
-// degenerate: it covers at most a pixel or lies far off the target, and fixed point would overflow.
-constexpr double kMaxTexelsPerPixel = 4096.0;
-constexpr double kMaxCoordinate = 1.0e7;
 // Pictures with fewer texels than this are drawn without looking for their transparent surround.
 constexpr double kMinFootprintTexels = 4096;
 // Offsets closer than this to a whole pixel sample with zero weight on the neighbour texel.
@@ -32,17 +29,6 @@ constexpr double kWholePixel = 1.0 / 512.0;
 // Rows of the fused path are collected and drawn together, so the vector setup is paid once per
 // batch rather than per row.
 constexpr int kRowBatch = 64;
-
-uint32_t packColor(Color4B c)
-{
-    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
-}
-
-uint32_t maskBits(ColorMask m)
-{
-    return (m.r ? 0x000000ffu : 0u) | (m.g ? 0x0000ff00u : 0u) | (m.b ? 0x00ff0000u : 0u) |
-           (m.a ? 0xff000000u : 0u);
-}
 
 bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
 

@@ -3,6 +3,7 @@
 #include "engine/skeleton_pose.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -17,6 +18,122 @@ float cubic(float p0, float p1, float p2, float p3, float s)
 float clamp01(float v)
 {
     return std::clamp(v, 0.0f, 1.0f);
+}
+
+// The picture a sequence key shows `elapsed` seconds after the key.
+int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count)
+{
+    if (count <= 0)
+        return -1;
+    int frame = index;
+    if (mode != SequenceMode::Hold && delay > 0)
+        frame += int(std::floor(elapsed / delay + 1e-4f));
+    const int bounce = count * 2 - 2;
+    switch (mode) {
+    case SequenceMode::Hold:
+        break;
+    case SequenceMode::Once:
+        frame = std::min(frame, count - 1);
+        break;
+    case SequenceMode::Loop:
+        frame %= count;
+        break;
+    case SequenceMode::Pingpong:
+        frame = bounce == 0 ? 0 : frame % bounce;
+        if (frame >= count)
+            frame = bounce - frame;
+        break;
+    case SequenceMode::OnceReverse:
+        frame = std::max(count - 1 - frame, 0);
+        break;
+    case SequenceMode::LoopReverse:
+        frame = count - 1 - frame % count;
+        break;
+    case SequenceMode::PingpongReverse:
+        frame = bounce == 0 ? 0 : (frame + count - 1) % bounce;
+        if (frame >= count)
+            frame = bounce - frame;
+        break;
+    }
+    return std::clamp(frame, 0, count - 1);
+}
+
+// Deform, sequence, draw order and constraint timelines.
+void applyOther(const SkeletonTimeline& t, SkeletonPose& pose, float time)
+{
+    float v[6];
+    if (t.kind == SkeletonTimelineKind::DrawOrder) {
+        int key = t.keyAt(time);
+        if (key < 0)
+            return;
+        const std::vector<int>& order = t.drawOrders[size_t(key)];
+        auto& drawOrder = pose.drawOrder();
+        if (order.size() == drawOrder.size())
+            drawOrder = order;
+        else
+            for (size_t i = 0; i < drawOrder.size(); ++i)
+                drawOrder[i] = int(i);
+        return;
+    }
+    if (t.kind == SkeletonTimelineKind::Sequence) {
+        const int key = t.keyAt(time);
+        SkeletonPose::Slot& s = pose.slots()[size_t(t.target)];
+        if (key < 0 || !s.attachment || s.attachment->sequence.count <= 0)
+            return;
+        const float* k = &t.values[size_t(key) * 3];
+        s.sequenceIndex = sequenceFrame(SequenceMode(int(k[0])), int(k[1]), k[2], time - t.times[size_t(key)],
+                                        s.attachment->sequence.count);
+        return;
+    }
+    if (!t.sample(time, v))
+        return;
+    switch (t.kind) {
+    case SkeletonTimelineKind::Deform: {
+        SkeletonPose::Slot& s = pose.slots()[size_t(t.target)];
+        if (!s.attachment || s.attachment->deformId != t.deformId)
+            return;
+        const size_t keys = t.times.size(), length = size_t(t.deformLength);
+        const float position = std::clamp(v[0], 0.0f, float(keys - 1));
+        const size_t k = std::min(size_t(position), keys - 1);
+        const float f = position - float(k);
+        const float* a = &t.deforms[k * length];
+        const float* b = k + 1 < keys ? a + length : a;
+        s.deform.resize(length);
+        for (size_t i = 0; i < length; ++i)
+            s.deform[i] = a[i] + (b[i] - a[i]) * f;
+        s.deformId = t.deformId;
+        return;
+    }
+    case SkeletonTimelineKind::Ik: {
+        IkConstraintData& c = pose.ikConstraints()[size_t(t.target)];
+        const float* k = &t.values[size_t(t.keyAt(time)) * 5];
+        c.mix = v[0];
+        c.softness = std::max(0.0f, v[1]);
+        c.bendDirection = k[2] < 0 ? -1 : 1;
+        c.compress = k[3] != 0;
+        c.stretch = k[4] != 0;
+        return;
+    }
+    case SkeletonTimelineKind::Transform: {
+        TransformConstraintData& c = pose.transformConstraints()[size_t(t.target)];
+        c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2];
+        c.mixScaleX = v[3], c.mixScaleY = v[4], c.mixShearY = v[5];
+        return;
+    }
+    case SkeletonTimelineKind::PathPosition:
+        pose.pathConstraints()[size_t(t.target)].position = v[0];
+        return;
+    case SkeletonTimelineKind::PathSpacing:
+        pose.pathConstraints()[size_t(t.target)].spacing = v[0];
+        return;
+    case SkeletonTimelineKind::PathMix: {
+        PathConstraintData& c = pose.pathConstraints()[size_t(t.target)];
+        c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2];
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 } // namespace
@@ -94,8 +211,12 @@ void SkeletonAnimationData::apply(SkeletonPose& pose, float time) const
     const SkeletonData& data = pose.data();
     auto& bones = pose.bones();
     auto& slots = pose.slots();
-    float v[4];
+    float v[6];
     for (const SkeletonTimeline& t : timelines) {
+        if (t.kind >= SkeletonTimelineKind::Deform) {
+            applyOther(t, pose, time);
+            continue;
+        }
         if (t.kind == SkeletonTimelineKind::Attachment) {
             int key = t.keyAt(time);
             if (key < 0)
