@@ -517,3 +517,74 @@ TEST(TriangleDraw, TrianglesSharingEdgesDrawEachPixelOnce)
         }
     EXPECT_GT(inside, 4000);
 }
+
+TEST_F(Features, DamagedFeatureFilesParseOrFailAndDrawWithoutHarm)
+{
+    // Every feature file cut short or with a digit changed: each parses or fails, and what parses
+    // poses and draws (a damaged index, weight or count must not reach past an array).
+    auto atlas = SkeletonAtlas::parse("features.png\nsize: 64, 32\nred\nbounds: 0, 0, 32, 32\nblue\nbounds: 32, 0, 32, 32\n");
+    Image page(64, 32);
+    page.fill(255, 0, 0, 255);
+    auto sharedAtlas = std::make_shared<const SkeletonAtlas>(std::move(*atlas));
+    Ptr<Texture> texture = Texture::create(std::move(page));
+    Image canvas(64, 64);
+    Renderer renderer(canvas);
+    setLogEnabled(false);
+    for (const char* name : {"ik_arm", "clip", "deform", "draw_order", "path"}) {
+        auto bytes = FileUtils::current().readFile(FileUtils::current().fullPathForFilename(std::string(name) + ".json"));
+        ASSERT_TRUE(bytes) << name;
+        const std::string good(bytes->begin(), bytes->end());
+        std::vector<std::string> damaged;
+        for (size_t n = 0; n < good.size(); n += 5)
+            damaged.push_back(good.substr(0, n));
+        for (size_t i = 0; i < good.size(); ++i)
+            if (good[i] >= '0' && good[i] <= '9')
+                for (char c : {'9', '0'}) {
+                    std::string copy = good;
+                    copy[i] = c == good[i] ? '5' : c;
+                    damaged.push_back(copy);
+                }
+        for (const std::string& json : damaged) {
+            auto data = SkeletonData::parse(json);
+            if (!data)
+                continue;
+            auto node = SkeletonAnimation::createWithData(std::make_shared<const SkeletonData>(std::move(*data)),
+                                                          sharedAtlas, {texture}, name);
+            for (const SkeletonAnimationData& a : node->data()->animations()) {
+                node->setAnimation(0, a.name, true);
+                node->update(0.4f);
+            }
+            node->draw(renderer, {0.1f, 0, 0, -0.1f, 32, 32});
+        }
+    }
+    setLogEnabled(true);
+}
+
+TEST(SkeletonConstraints, PathRotateModesAlongACorner)
+{
+    // A path running 100 right then 100 up; two bones of length 40 placed from 40 along it. The
+    // second bone sits at 80, its tip's place at 120 lies round the corner at (100, 20).
+    struct Case {
+        const char* mode;
+        float degrees, length;
+    } cases[] = {{"tangent", 0, 40}, {"chain", 45, 40}, {"chainScale", 45, std::sqrt(800.0f)}};
+    for (const Case& c : cases) {
+        auto data = parse(std::string(R"({"skeleton": {"spine": "4.1"},
+          "bones": [{"name": "root"}, {"name": "b0", "parent": "root", "length": 40},
+                    {"name": "b1", "parent": "b0", "x": 40, "length": 40}],
+          "slots": [{"name": "track", "bone": "root", "attachment": "track"}],
+          "path": [{"name": "p", "bones": ["b0", "b1"], "target": "track", "positionMode": "fixed", "position": 40,
+                    "rotateMode": ")") + c.mode + R"("}],
+          "skins": [{"name": "default", "attachments": {"track": {"track": {"type": "path", "vertexCount": 9,
+            "vertices": [-10, 0, 0, 0, 33.333333, 0, 66.666667, 0, 100, 0, 100, 33.333333, 100, 66.666667, 100, 100, 100, 110]}}}}]})");
+        ASSERT_TRUE(data);
+        SkeletonPose pose(data);
+        pose.updateWorldTransform();
+        SCOPED_TRACE(c.mode);
+        const AffineTransform& b1 = world(pose, "b1");
+        EXPECT_NEAR_VEC((Vec2{world(pose, "b0").tx, world(pose, "b0").ty}), (Vec2{40, 0}), 0.01f);
+        EXPECT_NEAR_VEC((Vec2{b1.tx, b1.ty}), (Vec2{80, 0}), 0.01f);
+        EXPECT_NEAR(degreesOf(b1), c.degrees, 0.05f);
+        EXPECT_NEAR(40 * std::hypot(b1.a, b1.b), c.length, 0.05f);
+    }
+}

@@ -25,9 +25,11 @@ int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int 
 {
     if (count <= 0)
         return -1;
-    int frame = index;
+    // Counted in doubles and bounded: a tiny delay must not overflow the frame number.
+    double steps = 0;
     if (mode != SequenceMode::Hold && delay > 0)
-        frame += int(std::floor(elapsed / delay + 1e-4f));
+        steps = std::min(1e6, std::floor(double(elapsed) / delay + 1e-4));
+    int frame = std::clamp(index, 0, 1000000) + int(steps);
     const int bounce = count * 2 - 2;
     switch (mode) {
     case SequenceMode::Hold:
