@@ -32,33 +32,38 @@ logged() {
   done
 }
 
-wid=
+# The window is looked for once the home screen is shown: SDL may replace the first window it
+# maps while it sets up the renderer, and a busy machine can show that first one long enough to be
+# found and gone again by the time it is measured.
+logged "desktop: screen Main_Screen shown" 1 300 || fail "no home screen"
+geometry=
 tries=0
-while [ -z "$wid" ] && [ $tries -lt 150 ]; do
+while [ -z "$geometry" ] && [ $tries -lt 100 ]; do
   kill -0 $pid 2>/dev/null || break
-  wid=$(xdotool search --onlyvisible --name '^Moonpetal Salon$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ] || sleep 0.2
+  wid=$(xdotool search --onlyvisible --name '^Moonpetal Salon$' 2>/dev/null | tail -n 1)
+  [ -n "$wid" ] && geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null)
+  [ -n "$geometry" ] || sleep 0.2
   tries=$((tries + 1))
 done
-[ -n "$wid" ] || fail "no window"
+[ -n "$geometry" ] || fail "no window"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-logged "desktop: screen Main_Screen shown" 1 100 || fail "no home screen"
 
 # Points of the home screen's layer, which is squashed to 0.8 about the frame's centre and lowered
 # by 100: the more-games button (680, 1186.6) shows 951.7 units above the bottom, the play button
 # (384, 98) 80.8 units.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+eval "$geometry"
 click() {
   xdotool mousemove $((X + WIDTH * $1 / 768)) $((Y + HEIGHT - HEIGHT * $2 / 10240))
   xdotool click 1
 }
 
-# The home screen takes touches 3 s after it opens. The more-games button only asks the host for
+# The home screen takes touches 3 s of game time after it opens (longer in real time on a busy
+# machine, where long frames are clamped). The more-games button only asks the host for
 # the store page (a log line) and changes nothing on the screen, so it is pressed until it answers.
 presses=0
 until logged "store page is not opened" 1 2; do
   presses=$((presses + 1))
-  [ $presses -lt 60 ] || fail "the home screen never took a touch"
+  [ $presses -lt 150 ] || fail "the home screen never took a touch"
   click 680 9517
 done
 
