@@ -3,18 +3,26 @@
 // The host class (a build setting, MOONPETAL_ANDROID_HOST_CLASS, in JNI's slash form) declares
 // these static native methods; library load registers every one of them that the class declares:
 //
-//   nativeSetPaths(String resources, String writable)   before nativeInit: the resource folder and
+//   nativeSetPaths(String resources, String writable)   before nativeInit: the content folder and
 //                                                       the app's writable folder
-//   nativeInit(int width, int height)                   the renderer was initialised (every time the
-//                                                       GL context is created)
-//   nativeRender()                                      one frame, on the GL thread
+//   nativeInit(int width, int height)                   GL thread: the surface was created or
+//                                                       changed (and after a lost context)
+//   nativeRender()                                      GL thread: one frame
 //   nativeTouchesBegin/Move/End(int id, float x, float y), nativeTouchesCancel(int id)
 //   nativeKeyBack(), nativeOnPause(), nativeOnResume()
 //   ScaleMyView(String), saveShareCallback(), isAdColonyAdAvailable(), AdColonyVideoShown()
 //
-// and the static void methods the game calls (showMore, hideMore, call_multilang(String) ...).
+// and the static methods the game calls: the host bridge's (showMore, hideMore,
+// call_multilang(String) ...) and the sound's (jni_audio_backend.h). README.md is the guide.
+//
+// Threads: the GL thread is the game thread (hand_over.h). Everything else may come from any
+// thread: it is handed over and runs on the game thread, whole and in order, before the next frame
+// (at once when it already comes from the game thread between frames). Touch locations are pixels
+// of the host's surface, mapped into the letterboxed frame (gles_presenter.h) when they run.
 // Library unload ends the game and releases the engine context and the host class.
-// All of them run on the one thread that renders: the game has no locks.
+#include "gles_presenter.h"
+#include "hand_over.h"
+#include "jni_audio_backend.h"
 #include "jni_host_backend.h"
 
 #include "app/app_entry.h"
@@ -27,6 +35,7 @@
 #include <jni.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +49,11 @@ namespace {
 struct Glue {
     JavaVM* vm = nullptr;
     jclass hostClass = nullptr;   // global reference
+    android_host::HandOver handOver;
+    // The game thread's, like everything below.
     std::string resources, writable;
     std::unique_ptr<engine::Context> context;
+    android_host::GlesPresenter presenter;
 };
 
 Glue& glue()
@@ -65,13 +77,25 @@ std::optional<std::string> textOf(JNIEnv* env, jstring text)
 
 engine::Director* director() { return engine::Director::getInstance(); }
 
-void JNICALL nativeSetPaths(JNIEnv* env, jclass, jstring resources, jstring writable)
+// A task for the game thread; it runs only once the game has started (before, input means nothing).
+void whenLaunched(std::function<void(engine::Director&)> task)
 {
-    glue().resources = textOf(env, resources).value_or("");
-    glue().writable = textOf(env, writable).value_or("");
+    glue().handOver.submit([task = std::move(task)] {
+        if (app::isLaunched() && director()) task(*director());
+    });
 }
 
-void JNICALL nativeInit(JNIEnv*, jclass, jint width, jint height)
+engine::Vec2 framePoint(jfloat x, jfloat y) { return glue().presenter.surfaceToFrame({x, y}); }
+
+void JNICALL nativeSetPaths(JNIEnv* env, jclass, jstring resources, jstring writable)
+{
+    glue().handOver.submit([resources = textOf(env, resources).value_or(""), writable = textOf(env, writable).value_or("")] {
+        glue().resources = resources;
+        glue().writable = writable;
+    });
+}
+
+void initialise(int width, int height)
 {
     Glue& g = glue();
     if (!g.context) {
@@ -79,54 +103,71 @@ void JNICALL nativeInit(JNIEnv*, jclass, jint width, jint height)
         engine::ContextSettings settings;
         if (!g.resources.empty()) settings.resourcePaths.push_back(g.resources);
         settings.writablePath = g.writable;
+        settings.audioBackend = std::make_unique<JniAudioBackend>(g.vm, g.hostClass);
         g.context = std::make_unique<engine::Context>(std::move(settings));
     }
-    app::rendererInitialised(width, height);
+    // The presenter sizes the frame even when it cannot draw, so the game still maps touches.
+    g.presenter.initialise(width, height);
+    app::rendererInitialised(g.presenter.frameWidth(), g.presenter.frameHeight());
 }
 
-void JNICALL nativeRender(JNIEnv*, jclass)
+void JNICALL nativeInit(JNIEnv*, jclass, jint width, jint height)
+{
+    if (!glue().handOver.runAsGameThread([&] { initialise(width, height); }))
+        engine::log("android: nativeInit while another thread makes a frame; ignored");
+}
+
+void frame()
 {
     if (!app::isLaunched() || !director()) return;
     using Clock = std::chrono::steady_clock;
     director()->runFrameAt(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+    glue().presenter.present(*director());
+}
+
+void JNICALL nativeRender(JNIEnv*, jclass)
+{
+    if (!glue().handOver.runAsGameThread(frame)) engine::log("android: a frame inside a frame was skipped");
 }
 
 void JNICALL nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x, jfloat y)
 {
-    if (app::isLaunched() && director()) director()->touchBegan(id, {x, y});
+    whenLaunched([=](engine::Director& d) { d.touchBegan(id, framePoint(x, y)); });
 }
 
 void JNICALL nativeTouchesMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y)
 {
-    if (app::isLaunched() && director()) director()->touchMoved(id, {x, y});
+    whenLaunched([=](engine::Director& d) { d.touchMoved(id, framePoint(x, y)); });
 }
 
 void JNICALL nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x, jfloat y)
 {
-    if (app::isLaunched() && director()) director()->touchEnded(id, {x, y});
+    whenLaunched([=](engine::Director& d) { d.touchEnded(id, framePoint(x, y)); });
 }
 
 void JNICALL nativeTouchesCancel(JNIEnv*, jclass, jint id)
 {
-    if (app::isLaunched() && director()) director()->touchCancelled(id);
+    whenLaunched([=](engine::Director& d) { d.touchCancelled(id); });
 }
 
 void JNICALL nativeKeyBack(JNIEnv*, jclass)
 {
-    if (app::isLaunched() && director()) director()->backKeyPressed();
+    whenLaunched([](engine::Director& d) { d.backKeyPressed(); });
 }
 
-void JNICALL nativeOnPause(JNIEnv*, jclass) { app::enteredBackground(); }
-void JNICALL nativeOnResume(JNIEnv*, jclass) { app::willEnterForeground(); }
+void JNICALL nativeOnPause(JNIEnv*, jclass) { glue().handOver.submit(app::enteredBackground); }
+void JNICALL nativeOnResume(JNIEnv*, jclass) { glue().handOver.submit(app::willEnterForeground); }
 
 // The host's callbacks arrive before launch only from a broken host: ignored then.
 void hostCallback(const char* name, std::optional<std::string> text)
 {
-    if (!app::isLaunched()) {
-        engine::log("host: \"%s\" before the game started; ignored", name);
-        return;
-    }
-    app::hostCallback(name, text);
+    glue().handOver.submit([name, text = std::move(text)] {
+        if (!app::isLaunched()) {
+            engine::log("host: \"%s\" before the game started; ignored", name);
+            return;
+        }
+        app::hostCallback(name, text);
+    });
 }
 
 void JNICALL ScaleMyView(JNIEnv* env, jclass, jstring text) { hostCallback("ScaleMyView", textOf(env, text)); }
@@ -216,6 +257,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*)
 {
     Glue& g = glue();
+    g.handOver.discardPending();
     app::resetForRelaunch();
     demoClass::setBackend(nullptr);
     g.context.reset();

@@ -1,133 +1,21 @@
 #include "jni_host_backend.h"
 
-#include "engine/log.h"
-
-#include <cstdint>
-
-namespace {
-
-// The device's headers declare the out-parameter of AttachCurrentThread as JNIEnv**, a desktop
-// JDK's as void**; this converts to whichever the headers ask for.
-struct EnvOut {
-    JNIEnv** env;
-    operator JNIEnv**() const { return env; }
-    operator void**() const { return reinterpret_cast<void**>(env); }
-};
-
-void appendUtf8(std::string& out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
-}  // namespace
-
-std::string toModifiedUtf8(std::string_view text)
-{
-    constexpr uint32_t kReplacement = 0xFFFD;
-    std::string out;
-    out.reserve(text.size());
-    size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = uint8_t(text[at]);
-        if (lead == 0) {
-            out += "\xC0\x80";
-            ++at;
-            continue;
-        }
-        if (lead < 0x80) {
-            out += char(lead);
-            ++at;
-            continue;
-        }
-        // The length and the smallest code point a sequence of that length may carry (anything
-        // below is an overlong form).
-        size_t length = 0;
-        uint32_t code = 0, minimum = 0;
-        if ((lead & 0xE0) == 0xC0) length = 2, code = lead & 0x1F, minimum = 0x80;
-        else if ((lead & 0xF0) == 0xE0) length = 3, code = lead & 0x0F, minimum = 0x800;
-        else if ((lead & 0xF8) == 0xF0) length = 4, code = lead & 0x07, minimum = 0x10000;
-        size_t used = 1;
-        bool valid = length != 0;
-        for (; valid && used < length; ++used) {
-            if (at + used >= text.size() || (uint8_t(text[at + used]) & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (uint8_t(text[at + used]) & 0x3F);
-        }
-        if (valid && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
-        // A broken sequence gives one replacement and resumes at the first byte that did not fit.
-        at += valid ? length : used;
-        if (!valid) code = kReplacement;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            appendUtf8(out, 0xD800 | (code >> 10));
-            appendUtf8(out, 0xDC00 | (code & 0x3FF));
-        } else {
-            appendUtf8(out, code);
-        }
-    }
-    return out;
-}
-
-JNIEnv* JniHostBackend::environment()
-{
-    if (!m_vm) return nullptr;
-    void* env = nullptr;
-    if (m_vm->GetEnv(&env, JNI_VERSION_1_4) == JNI_OK && env) return static_cast<JNIEnv*>(env);
-    JNIEnv* attached = nullptr;
-    if (m_vm->AttachCurrentThread(EnvOut{&attached}, nullptr) != JNI_OK || !attached) {
-        logOnce("(every method)", "not called: this thread cannot attach to the virtual machine");
-        return nullptr;
-    }
-    return attached;
-}
-
-void JniHostBackend::logOnce(const std::string& method, const char* what)
-{
-    if (m_reported.insert(method).second) engine::log("host: %s %s", method.c_str(), what);
-}
-
 void JniHostBackend::callHost(std::string_view method, const std::optional<std::string>& arg)
 {
-    if (!m_class) return;
-    JNIEnv* env = environment();
+    JNIEnv* env = m_host.environment();
     if (!env) return;
     const std::string name(method);
-    const char* signature = arg ? "(Ljava/lang/String;)V" : "()V";
-
-    jmethodID id = env->GetStaticMethodID(m_class, name.c_str(), signature);
-    if (!id || env->ExceptionCheck()) {
-        env->ExceptionClear();
-        logOnce(name, "is not a method of the host; call ignored");
-        return;
-    }
+    jmethodID id = m_host.method(env, name.c_str(), arg ? "(Ljava/lang/String;)V" : "()V");
+    if (!id) return;
     jvalue args[1] = {};
     jstring text = nullptr;
     if (arg) {
-        text = env->NewStringUTF(toModifiedUtf8(*arg).c_str());
-        if (!text || env->ExceptionCheck()) {
-            env->ExceptionClear();
-            if (text) env->DeleteLocalRef(text);
-            logOnce(name, "not called: its text could not be made");
-            return;
-        }
+        text = m_host.newString(env, *arg, name.c_str());
+        if (!text) return;
         args[0].l = text;
     }
-    env->CallStaticVoidMethodA(m_class, id, args);
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        logOnce(name, "threw in the host; ignored");
-    }
+    env->CallStaticVoidMethodA(m_host.hostClass(), id, args);
+    m_host.threw(env, name.c_str());
     // The thread may stay attached for the whole run: its local references are freed right here.
     if (text) env->DeleteLocalRef(text);
 }
