@@ -14,6 +14,7 @@ packages=(
   libpixman-1-dev libcairo2-dev
   espeak-ng lame sox libsox-fmt-mp3
   xvfb xauth xdotool
+  openjdk-17-jdk-headless libegl-dev libgles-dev libgl1-mesa-dri
 )
 
 install_missing() {
