@@ -31,6 +31,7 @@
 #include "engine/context.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/message_box.h"
 
 #include <jni.h>
 
@@ -50,16 +51,19 @@ struct Glue {
     JavaVM* vm = nullptr;
     jclass hostClass = nullptr;   // global reference
     android_host::HandOver handOver;
+    std::unique_ptr<JavaHost> messages;  // the host's message box
     // The game thread's, like everything below.
     std::string resources, writable;
     std::unique_ptr<engine::Context> context;
     android_host::GlesPresenter presenter;
 };
 
+// Never destroyed: at the process's exit the virtual machine is gone, and the game's last words
+// (the music stopping) must not try to reach it. Library unload ends the game properly.
 Glue& glue()
 {
-    static Glue state;
-    return state;
+    static Glue* state = new Glue;
+    return *state;
 }
 
 std::optional<std::string> textOf(JNIEnv* env, jstring text)
@@ -95,6 +99,27 @@ void JNICALL nativeSetPaths(JNIEnv* env, jclass, jstring resources, jstring writ
     });
 }
 
+// The engine's message box, shown by the host: messageBox(String text, String title).
+void showMessageBox(const std::string& text, const std::string& title)
+{
+    JavaHost* host = glue().messages.get();
+    JNIEnv* env = host ? host->environment() : nullptr;
+    if (!env) return;
+    jmethodID id = host->method(env, "messageBox", "(Ljava/lang/String;Ljava/lang/String;)V");
+    if (!id) return;
+    jstring javaText = host->newString(env, text, "messageBox");
+    jstring javaTitle = javaText ? host->newString(env, title, "messageBox") : nullptr;
+    if (javaTitle) {
+        jvalue args[2] = {};
+        args[0].l = javaText;
+        args[1].l = javaTitle;
+        env->CallStaticVoidMethodA(host->hostClass(), id, args);
+        host->threw(env, "messageBox");
+        env->DeleteLocalRef(javaTitle);
+    }
+    if (javaText) env->DeleteLocalRef(javaText);
+}
+
 void initialise(int width, int height)
 {
     Glue& g = glue();
@@ -120,9 +145,13 @@ void JNICALL nativeInit(JNIEnv*, jclass, jint width, jint height)
 void frame()
 {
     if (!app::isLaunched() || !director()) return;
+    // The frame draws itself into the presenter's next buffer, which is then shown.
+    android_host::GlesPresenter& presenter = glue().presenter;
+    director()->setRenderTarget(presenter.isReady() ? &presenter.frame() : nullptr);
     using Clock = std::chrono::steady_clock;
     director()->runFrameAt(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
-    glue().presenter.present(*director());
+    director()->setRenderTarget(nullptr);
+    presenter.presentFrame();
 }
 
 void JNICALL nativeRender(JNIEnv*, jclass)
@@ -249,6 +278,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
         }
     }
     demoClass::setBackend(std::make_unique<JniHostBackend>(vm, g.hostClass));
+    g.messages = std::make_unique<JavaHost>(vm, g.hostClass);
+    engine::setMessageBoxHandler(showMessageBox);
     return JNI_VERSION_1_4;
 }
 
@@ -260,6 +291,8 @@ extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*)
     g.handOver.discardPending();
     app::resetForRelaunch();
     demoClass::setBackend(nullptr);
+    engine::setMessageBoxHandler(nullptr);
+    g.messages.reset();
     g.context.reset();
     releaseHostClass(environmentOf(vm));
     app::libraryLoad(nullptr);
