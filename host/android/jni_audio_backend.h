@@ -49,6 +49,8 @@ public:
     void unloadEffect(const std::string& path) override;
 
     void setClock(std::function<double()> now) override { m_times->setClock(std::move(now)); }
+    // A file whose length cannot be read from its headers counts as unreadable here too.
+    bool couldRead(const std::string& path) override { return m_times->couldRead(path); }
 
 private:
     // Calls a void method with no argument, one float or one string.

@@ -2,6 +2,7 @@
 // hold only the entries the glue may use (any other entry is null and would crash the test) and
 // record what the glue asks of them. The natives the glue registers are called back as the Java
 // host would call them.
+#include "jni_audio_backend.h"
 #include "jni_host_backend.h"
 
 #include "app/app_entry.h"
@@ -63,6 +64,8 @@ struct FakeVm {
     std::vector<std::string> foundClasses;
     std::vector<std::pair<std::string, std::string>> lookups;  // GetStaticMethodID
     std::vector<JavaCall> calls;
+    std::vector<std::string> written;  // every call as "name(arguments)", strings by their text
+    std::map<std::string, int> results;  // what an int method returns, by name (0 when absent)
     std::map<std::string, JNINativeMethod> natives;
     int attaches = 0;
     int liveLocals = 0;         // local references made and not yet deleted
@@ -101,6 +104,28 @@ FakeVm& fake()
 void checkNotPending()
 {
     if (fake().pending) fake().callWithPending = true;
+}
+
+// The arguments of a call by its signature's parameters: texts, booleans, ints and floats.
+std::string writtenArguments(const std::string& signature, const jvalue* args)
+{
+    std::string out;
+    size_t index = 0;
+    for (size_t at = 1; at < signature.size() && signature[at] != ')'; ++index) {
+        if (!out.empty()) out += ", ";
+        const char kind = signature[at];
+        if (kind == 'L') {
+            const auto* text = static_cast<const FakeString*>(args[index].l);
+            out += text ? text->text : "null";
+            at = signature.find(';', at) + 1;
+            continue;
+        }
+        if (kind == 'Z') out += args[index].z ? "true" : "false";
+        else if (kind == 'I') out += std::to_string(args[index].i);
+        else if (kind == 'F') out += std::to_string(args[index].f).substr(0, 4);
+        ++at;
+    }
+    return out;
 }
 
 FakeVm::FakeVm()
@@ -166,7 +191,13 @@ FakeVm::FakeVm()
             if (text) call.arg = text->text;
         }
         fake().calls.push_back(call);
+        fake().written.push_back(name + "(" + writtenArguments(signature, args) + ")");
         if (fake().throwingMethods.count(name)) fake().pending = true;
+    };
+    functions.CallStaticIntMethodA = [](JNIEnv* env, jclass cls, jmethodID id, const jvalue* args) -> jint {
+        fake().functions.CallStaticVoidMethodA(env, cls, id, args);
+        const std::string& name = fake().methods.at(reinterpret_cast<size_t>(id) - 1).first;
+        return fake().pending ? 0 : fake().results[name];
     };
     functions.NewStringUTF = [](JNIEnv*, const char* bytes) -> jstring {
         checkNotPending();
@@ -558,6 +589,74 @@ TEST_F(AndroidGlue, LifecycleNativesDriveTheGameAndASecondInitialisationKeepsIt)
     EXPECT_EQ(director->getSurfaceSize().width, 1080.0f);
     EXPECT_EQ(std::count_if(m_fake.calls.begin(), m_fake.calls.end(), [](const JavaCall& c) { return c.method == "call_multilang"; }), 1)
         << "a second initialisation launched again";
+}
+
+TEST_F(AndroidGlue, SoundsAreCallsOfTheHostClassAndEffectsAreStoppedByTheHostsHandle)
+{
+    ASSERT_EQ(JNI_OnLoad(&m_fake.vm, nullptr), JNI_VERSION_1_4);
+    double now = 0;
+    JniAudioBackend audio(&m_fake.vm, &m_fake.globalClass);
+    audio.setClock([&] { return now; });
+
+    m_fake.results["audioPlayEffect"] = 41;
+    audio.preloadEffect("/c/a.mp3");
+    audio.playEffect(1, "/c/a.mp3", true);
+    m_fake.results["audioPlayEffect"] = 0;  // the host could not start this one
+    audio.playEffect(2, "/c/b.mp3", true);
+    m_fake.results["audioPlayEffect"] = 43;
+    audio.playEffect(3, "/c/unreadable.mp3", false);  // no duration: it has ended at once
+    audio.playEffect(4, "", false);                   // a missing file: silence, the host is not asked
+    audio.stopEffect(1);
+    audio.stopEffect(1);
+    audio.stopEffect(2);
+    EXPECT_FALSE(audio.isEffectPlaying(3));
+    audio.stopEffect(3);
+    audio.setEffectsVolume(0.5f);
+    audio.pauseEffects();
+    audio.resumeEffects();
+    audio.unloadEffect("/c/a.mp3");
+    audio.playMusic("/c/m.mp3", true);
+    audio.setMusicVolume(0.0f);
+    audio.pauseMusic();
+    audio.resumeMusic();
+    EXPECT_TRUE(audio.isMusicPlaying());
+    audio.stopMusic();
+    audio.playMusic("", false);
+    EXPECT_EQ(m_fake.written, (std::vector<std::string>{
+                                  "audioPreloadEffect(/c/a.mp3)",
+                                  "audioPlayEffect(/c/a.mp3, true)",
+                                  "audioPlayEffect(/c/b.mp3, true)",
+                                  "audioPlayEffect(/c/unreadable.mp3, false)",
+                                  "audioStopEffect(41)",  // once, by the host's handle
+                                  "audioSetEffectsVolume(0.50)",
+                                  "audioPauseEffects()",
+                                  "audioResumeEffects()",
+                                  "audioUnloadEffect(/c/a.mp3)",
+                                  "audioPlayMusic(/c/m.mp3, true)",
+                                  "audioSetMusicVolume(0.00)",
+                                  "audioPauseMusic()",
+                                  "audioResumeMusic()",
+                                  "audioStopMusic()",
+                                  "audioStopMusic()",  // silence replaces the music
+                              }));
+    EXPECT_EQ(m_fake.liveLocals, 0) << "a path's string is not freed";
+
+    // A host without sound methods, or whose player throws: logged once each, the game goes on.
+    m_fake.written.clear();
+    m_fake.missingMethods = {"audioPlayEffect"};
+    m_fake.throwingMethods = {"audioStopMusic"};
+    testing::internal::CaptureStderr();
+    audio.playEffect(5, "/c/a.mp3", false);
+    audio.playEffect(6, "/c/a.mp3", false);
+    audio.stopMusic();
+    audio.stopMusic();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(m_fake.pending);
+    EXPECT_EQ(m_fake.written, (std::vector<std::string>{"audioStopMusic()", "audioStopMusic()"}));
+    for (const std::string name : {"audioPlayEffect", "audioStopMusic"}) {
+        EXPECT_NE(log.find(name), std::string::npos) << log;
+        EXPECT_EQ(log.find(name), log.rfind(name)) << name << " logged more than once:\n" << log;
+    }
 }
 
 }  // namespace
