@@ -15,8 +15,8 @@
 // Paths are full paths of files in the content folder. Everything is called on the game thread.
 // Stopping all effects is a stop of each playing one. A sound whose file is missing plays
 // silence: the host is not called for it. The host is never asked whether a sound still plays:
-// that is known here from the file's duration, on the engine's clock, as the recording backend
-// keeps it, so a handle is used only while its sound plays and a host may hand it out again later.
+// that is known here from the file's duration, on the wall clock, as the recording backend keeps
+// it, so a handle is used only while its sound plays and a host may hand it out again later.
 // Missing methods and exceptions are handled as java_host.h says.
 #pragma once
 
@@ -48,7 +48,9 @@ public:
     void preloadEffect(const std::string& path) override;
     void unloadEffect(const std::string& path) override;
 
-    void setClock(std::function<double()> now) override { m_times->setClock(std::move(now)); }
+    // The host's players play in real time whatever the frame rate (a 120 Hz phone runs two frames
+    // per 1/60 s), so the bookkeeping keeps the wall clock and the engine's frame clock is ignored.
+    void setClock(std::function<double()>) override {}
     // A file whose length cannot be read from its headers counts as unreadable here too.
     bool couldRead(const std::string& path) override { return m_times->couldRead(path); }
 

@@ -594,9 +594,7 @@ TEST_F(AndroidGlue, LifecycleNativesDriveTheGameAndASecondInitialisationKeepsIt)
 TEST_F(AndroidGlue, SoundsAreCallsOfTheHostClassAndEffectsAreStoppedByTheHostsHandle)
 {
     ASSERT_EQ(JNI_OnLoad(&m_fake.vm, nullptr), JNI_VERSION_1_4);
-    double now = 0;
     JniAudioBackend audio(&m_fake.vm, &m_fake.globalClass);
-    audio.setClock([&] { return now; });
 
     m_fake.results["audioPlayEffect"] = 41;
     audio.preloadEffect("/c/a.mp3");
