@@ -588,3 +588,18 @@ TEST(SkeletonConstraints, PathRotateModesAlongACorner)
         EXPECT_NEAR(40 * std::hypot(b1.a, b1.b), c.length, 0.05f);
     }
 }
+
+TEST(SkeletonConstraints, IkStartsFromWhereAnEarlierConstraintTurnedTheBone)
+{
+    // The transform constraint (first in order) turns the arm to the leader's 90 degrees; the IK
+    // (second) then pulls it half way towards its target straight ahead: 45 degrees.
+    auto data = parse(R"({"skeleton": {"spine": "4.1"},
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 50},
+                {"name": "leader", "parent": "root", "rotation": 90}, {"name": "t", "parent": "root", "x": 50}],
+      "transform": [{"name": "turn", "order": 0, "bones": ["arm"], "target": "leader", "mixX": 0, "mixY": 0}],
+      "ik": [{"name": "aim", "order": 1, "bones": ["arm"], "target": "t", "mix": 0.5}]})");
+    ASSERT_TRUE(data);
+    SkeletonPose pose(data);
+    pose.updateWorldTransform();
+    EXPECT_NEAR(degreesOf(world(pose, "arm")), 45, 1e-3f);
+}

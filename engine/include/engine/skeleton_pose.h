@@ -84,6 +84,9 @@ private:
     void updateBone(size_t index);
     // Recomputes the bones below `moved` that are not themselves in it (parents first).
     void updateBelow(const std::vector<int>& moved);
+    // Sets the applied local values of a bone that a constraint moved in world space from its
+    // world transform, so that constraints working on local values start from where it is.
+    void refreshApplied(int bone);
     void applyIk(IkConstraintData& c);
     void applyTransform(const TransformConstraintData& c);
     void applyPath(PathConstraintData& c, size_t index);
@@ -97,6 +100,7 @@ private:
     std::vector<TransformConstraintData> m_transform;
     std::vector<PathConstraintData> m_path;
     std::vector<uint8_t> m_marks;       // scratch of updateBelow
+    std::vector<uint8_t> m_movedInWorld; // per bone: a constraint set its world transform
     std::vector<float> m_scratch;       // scratch of path constraints
     std::vector<bool> m_pathReported;   // path constraints logged once for a slot without a path
 };

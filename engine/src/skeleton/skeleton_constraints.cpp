@@ -44,12 +44,44 @@ float axisAngle(float x, float y)
 
 } // namespace
 
+void SkeletonPose::refreshApplied(int index)
+{
+    if (!m_movedInWorld[size_t(index)])
+        return;
+    m_movedInWorld[size_t(index)] = 0;
+    const BoneData& d = m_data->bones()[size_t(index)];
+    // Other ways of inheriting keep their values: their local space is not the parent's.
+    if (d.inherit != BoneInherit::Normal)
+        return;
+    Bone& bone = m_bones[size_t(index)];
+    const AffineTransform parent = d.parent < 0 ? AffineTransform{} : m_bones[size_t(d.parent)].world;
+    const AffineTransform local = parent.inverse() * bone.world;
+    Local& a = bone.applied;
+    a.x = local.tx;
+    a.y = local.ty;
+    a.shearX = 0;
+    a.scaleX = std::sqrt(local.a * local.a + local.b * local.b);
+    if (a.scaleX > kEpsilon) {
+        const float det = local.a * local.d - local.b * local.c;
+        a.scaleY = det / a.scaleX;
+        a.shearY = -std::atan2(local.a * local.c + local.b * local.d, det) * kRadToDeg;
+        a.rotation = std::atan2(local.b, local.a) * kRadToDeg;
+    } else {
+        a.scaleX = 0;
+        a.scaleY = std::sqrt(local.c * local.c + local.d * local.d);
+        a.shearY = 0;
+        a.rotation = 90 - std::atan2(local.d, local.c) * kRadToDeg;
+    }
+}
+
 // ---- IK -------------------------------------------------------------------------------------------
 
 void SkeletonPose::applyIk(IkConstraintData& c)
 {
     if (c.mix == 0)
         return;
+    for (int b : c.bones)
+        refreshApplied(b);
     const auto& data = m_data->bones();
     const AffineTransform& targetWorld = m_bones[size_t(c.target)].world;
     const Vec2 target{targetWorld.tx, targetWorld.ty};
@@ -134,11 +166,14 @@ void SkeletonPose::applyIk(IkConstraintData& c)
 
 void SkeletonPose::applyTransform(const TransformConstraintData& c)
 {
+    if (c.local)
+        refreshApplied(c.target);
     const Local& target = m_bones[size_t(c.target)].applied;
     const AffineTransform& tw = m_bones[size_t(c.target)].world;
     for (int index : c.bones) {
         Local& bone = m_bones[size_t(index)].applied;
         if (c.local) {
+            refreshApplied(index);
             // On the local values: towards the target's (absolute) or added to them (relative).
             if (c.relative) {
                 bone.rotation += (target.rotation + c.offsetRotation) * c.mixRotate;
@@ -160,6 +195,7 @@ void SkeletonPose::applyTransform(const TransformConstraintData& c)
             updateBone(size_t(index));
             continue;
         }
+        m_movedInWorld[size_t(index)] = 1;
         AffineTransform& w = m_bones[size_t(index)].world;
         const float targetAngle = axisAngle(tw.a, tw.b);
         if (c.mixRotate != 0) {
@@ -352,6 +388,7 @@ void SkeletonPose::applyPath(PathConstraintData& c, size_t index)
     }
     float degrees = 0, nextDegrees = 0;
     for (size_t i = 0; i < n; ++i) {
+        m_movedInWorld[size_t(c.bones[i])] = 1;
         AffineTransform& w = m_bones[size_t(c.bones[i])].world;
         const Vec2 at = walker.at(positions[i], degrees);
         w.tx += (at.x - w.tx) * c.mixX;

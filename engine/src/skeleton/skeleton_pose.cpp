@@ -79,6 +79,7 @@ void SkeletonPose::setSlotsToSetupPose()
 
 void SkeletonPose::updateWorldTransform()
 {
+    m_movedInWorld.assign(m_bones.size(), 0);
     for (size_t i = 0; i < m_bones.size(); ++i) {
         m_bones[i].applied = m_bones[i];
         updateBone(i);
