@@ -35,6 +35,43 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The arm64 proof, part of `test`: the engine, the game and their main tests (render, scene,
+# actions, files and store, the levels' scenarios) cross-built with Debian's arm64 compilers and
+# the arm64 builds of the libraries, and run under qemu-user; the renderer's paths test fails there
+# if the NEON kernels fell back to the portable loops. Lean for a small CI machine: no sanitizers,
+# only these tests, the content of the native test build. Tests that fork (the killed writes) are
+# left to the native run: a fork under qemu-user hangs.
+arm64_packages=(
+  g++-aarch64-linux-gnu qemu-user
+  libpng-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libplist-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64
+)
+arm64_tests=(
+  engine_render_test engine_render_paths_test engine_scene_test engine_actions_test engine_platform_test
+  game_bath_test game_bath_rules_test game_spa_test game_makeup_test game_dressup_test game_photo_test
+)
+
+arm64_test() {
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" dpkg --add-architecture arm64
+  fi
+  local packages=("${arm64_packages[@]}")  # the list install_missing reads
+  install_missing
+  # -O2: GCC 12 at -O3 warns falsely inside the standard library's strings for arm64.
+  cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    -DMOONPETAL_DESKTOP=OFF -DMOONPETAL_JNI_LIBRARY=OFF -DMOONPETAL_WERROR=ON \
+    -DMOONPETAL_PREBUILT_RESOURCES="$PWD/build-test/resources"
+  cmake --build build-arm64 -j "$jobs" --target "${arm64_tests[@]}"
+  local names
+  names=$(IFS='|'; echo "${arm64_tests[*]}")
+  GTEST_FILTER='-*Killed*' ctest --test-dir build-arm64 --output-on-failure -j "$jobs" -R "^(${names})\$"
+  qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/tests/engine/engine_render_paths_test \
+    --gtest_filter='*VectorFormIsTaken' | grep 'vector paths: 128-bit (NEON)'
+}
+
 case "${1:-}" in
   play)
     shift
@@ -49,6 +86,7 @@ case "${1:-}" in
       -DMOONPETAL_SANITIZE=ON -DMOONPETAL_WERROR=ON
     cmake --build build-test -j "$jobs"
     ctest --test-dir build-test --output-on-failure -j "$jobs"
+    arm64_test
     ;;
   *)
     echo "usage: ./build.sh play [game options] | ./build.sh test" >&2
