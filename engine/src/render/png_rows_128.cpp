@@ -26,15 +26,14 @@ inline V premultiplyPair(V wide)
     const V alphaLanes = simde_mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     V a = simde_mm_shufflehi_epi16(simde_mm_shufflelo_epi16(wide, 0xff), 0xff);
     a = simde_mm_or_si128(simde_mm_and_si128(a, colourLanes), alphaLanes);
-    return div255(simde_mm_mullo_epi16(wide, a));
+    return div255(mullo16(wide, a));
 }
 
 // One pixel (channels in 32-bit lanes) to straight colour; colours past 255 saturate when packed.
-// The conversion rounds to nearest, as `std::lrint` does.
 inline V unpremultiplyPixel(V channels)
 {
     const float r = kReciprocal.value[simde_mm_extract_epi32(channels, 3)];
-    return simde_mm_cvtps_epi32(simde_mm_mul_ps(simde_mm_cvtepi32_ps(channels), simde_mm_set_ps(1.0f, r, r, r)));
+    return roundToInt32(simde_mm_mul_ps(simde_mm_cvtepi32_ps(channels), simde_mm_set_ps(1.0f, r, r, r)));
 }
 
 // The floor of the mean of a and b per byte: the rounding-up mean minus the odd bit.

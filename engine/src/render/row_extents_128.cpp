@@ -10,8 +10,6 @@ using namespace v128;
 
 namespace {
 
-using D = simde__m128d;
-
 // The rows' centres: rows 0 and 1 in `a`, 2 and 3 in `b`.
 struct Rows2x2 {
     D a, b;
@@ -19,8 +17,6 @@ struct Rows2x2 {
 
 inline D splat(double v) { return simde_mm_set1_pd(v); }
 
-// Two doubles, whole numbers in range, to the low two 32-bit lanes.
-inline V toInt32(D v) { return simde_mm_cvtpd_epi32(v); }
 inline V join(V low, V high) { return simde_mm_unpacklo_epi64(low, high); }
 
 template <bool kClamp>
@@ -31,7 +27,7 @@ inline V crossingsOfPair(const EdgeCrossing& e, D bcy)
         q = simde_mm_min_pd(simde_mm_max_pd(q, splat(-kMaxCrossing * 4096.0)), splat(kMaxCrossing * 4096.0));
     q = simde_mm_add_pd(q, splat(kCrossingOffset + 0.5));
     q = simde_mm_mul_pd(simde_mm_add_pd(q, splat(e.shift)), splat(1.0 / 4096.0));
-    return toInt32(simde_mm_floor_pd(q));
+    return wholeToInt32(floorPd(q));
 }
 
 // Narrows the pixels [lo, hi) of four rows by each of `limits` in turn.
@@ -61,8 +57,8 @@ inline void narrow(const CoordinateLimits* limits, int count, const Rows2x2& cy,
 inline V toFixedPair(D v)
 {
     constexpr double kOffset = 17592186044416.0;  // 2^44, as in toFixed
-    const D q = simde_mm_floor_pd(simde_mm_add_pd(simde_mm_mul_pd(v, splat(65536.0)), splat(kOffset + 0.5)));
-    return toInt32(simde_mm_sub_pd(q, splat(kOffset)));
+    const D q = floorPd(simde_mm_add_pd(simde_mm_mul_pd(v, splat(65536.0)), splat(kOffset + 0.5)));
+    return wholeToInt32(simde_mm_sub_pd(q, splat(kOffset)));
 }
 
 template <bool kClamp>

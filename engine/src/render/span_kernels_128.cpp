@@ -28,8 +28,8 @@ inline void scaleByInverseAlpha(V s, V d, V& lo, V& hi)
     const V zero = simde_mm_setzero_si128(), ff = simde_mm_set1_epi16(255);
     V alo, ahi;
     spreadAlpha(s, alo, ahi);
-    lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alo)));
-    hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, ahi)));
+    lo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alo)));
+    hi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, ahi)));
 }
 
 // Four pixels of a blend kind with a vector body (all but `Generic` and `Keep`).
@@ -51,17 +51,17 @@ inline void blend4(BlendKind kind, const uint32_t* src, uint32_t* dst)
         if (allZero(sa)) return;
         const V d = load(dst);
         spreadAlpha(s, alo, ahi);
-        lo = simde_mm_add_epi16(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(s, zero), alo),
-                                simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alo)));
-        hi = simde_mm_add_epi16(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(s, zero), ahi),
-                                simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, ahi)));
+        lo = simde_mm_add_epi16(mullo16(simde_mm_unpacklo_epi8(s, zero), alo),
+                                mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alo)));
+        hi = simde_mm_add_epi16(mullo16(simde_mm_unpackhi_epi8(s, zero), ahi),
+                                mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, ahi)));
         return store(dst, simde_mm_packus_epi16(div255(lo), div255(hi)));
     }
     case BlendKind::AddAlpha:
         if (allZero(sa)) return;
         spreadAlpha(s, alo, ahi);
-        lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(s, zero), alo));
-        hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(s, zero), ahi));
+        lo = div255(mullo16(simde_mm_unpacklo_epi8(s, zero), alo));
+        hi = div255(mullo16(simde_mm_unpackhi_epi8(s, zero), ahi));
         return store(dst, simde_mm_adds_epu8(load(dst), simde_mm_packus_epi16(lo, hi)));
     case BlendKind::Add: return store(dst, simde_mm_adds_epu8(load(dst), s));
     case BlendKind::Erase:
@@ -84,8 +84,8 @@ int modulate128(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const V p = load(src + i);
-        const V lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(p, zero), mod));
-        const V hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(p, zero), mod));
+        const V lo = div255(mullo16(simde_mm_unpacklo_epi8(p, zero), mod));
+        const V hi = div255(mullo16(simde_mm_unpackhi_epi8(p, zero), mod));
         store(out + i, simde_mm_packus_epi16(lo, hi));
     }
     return i;
@@ -124,12 +124,12 @@ int blendAlpha128(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n)
         const V da = simde_mm_srli_epi32(d, 24);
         V a;
         if (kind == AlphaKind::Brush) {
-            a = div255(simde_mm_mullo_epi16(da, simde_mm_sub_epi16(ff, da)));
+            a = div255(mullo16(da, simde_mm_sub_epi16(ff, da)));
         } else {
             int32_t bytes;
             std::memcpy(&bytes, srcAlpha + i, 4);
             const V sa = simde_mm_cvtepu8_epi32(simde_mm_cvtsi32_si128(bytes));
-            a = div255(simde_mm_mullo_epi16(da, simde_mm_sub_epi16(ff, sa)));
+            a = div255(mullo16(da, simde_mm_sub_epi16(ff, sa)));
             if (kind == AlphaKind::Restore) a = simde_mm_add_epi16(a, sa);
         }
         store(dst + i, simde_mm_or_si128(simde_mm_and_si128(d, colour), simde_mm_slli_epi32(a, 24)));
@@ -190,14 +190,14 @@ inline void locate4(const Sampler& k, V S, V T, Locations& l)
     // (x0, y0) x (1, stride) in one multiply-add of 16-bit pairs.
     const V packed = kClamp && !kTable ? simde_mm_blend_epi16(x0, simde_mm_slli_epi32(y0, 16), 0xaa)
                                        : simde_mm_blend_epi16(x0, T, 0xaa);
-    simde_mm_store_si128(reinterpret_cast<V*>(l.at), simde_mm_madd_epi16(packed, k.stride));
+    simde_mm_store_si128(reinterpret_cast<V*>(l.at), madd16(packed, k.stride));
 }
 
 // The 16-bit word of lane `e` of `v` in all eight words.
 inline V spreadWord(V v, int e)
 {
     const char b0 = char(4 * e), b1 = char(4 * e + 1);
-    return simde_mm_shuffle_epi8(v, simde_mm_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1));
+    return shuffleBytes(v, simde_mm_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1));
 }
 
 // The texel pairs at two indices of a row, one in each half.
@@ -221,36 +221,36 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
     V c0, c1, c2, c3;
     if constexpr (kTable) {
         auto entry = [&](int e) { return load(k.table + at[e]); };
-        c0 = simde_mm_maddubs_epi16(spreadWord(wy, 0), entry(0));
-        c1 = simde_mm_maddubs_epi16(spreadWord(wy, 1), entry(1));
-        c2 = simde_mm_maddubs_epi16(spreadWord(wy, 2), entry(2));
-        c3 = simde_mm_maddubs_epi16(spreadWord(wy, 3), entry(3));
+        c0 = maddubs(spreadWord(wy, 0), entry(0));
+        c1 = maddubs(spreadWord(wy, 1), entry(1));
+        c2 = maddubs(spreadWord(wy, 2), entry(2));
+        c3 = maddubs(spreadWord(wy, 3), entry(3));
     } else {
         const V bias = simde_mm_set1_epi8(char(0x80));
         const V topA = simde_mm_xor_si128(pairs2(k.pixels, at[0], at[1]), bias);
         const V topB = simde_mm_xor_si128(pairs2(k.pixels, at[2], at[3]), bias);
         const V botA = simde_mm_xor_si128(pairs2(k.below, at[0], at[1]), bias);
         const V botB = simde_mm_xor_si128(pairs2(k.below, at[2], at[3]), bias);
-        c0 = simde_mm_maddubs_epi16(spreadWord(wy, 0), simde_mm_unpacklo_epi8(topA, botA));
-        c1 = simde_mm_maddubs_epi16(spreadWord(wy, 1), simde_mm_unpackhi_epi8(topA, botA));
-        c2 = simde_mm_maddubs_epi16(spreadWord(wy, 2), simde_mm_unpacklo_epi8(topB, botB));
-        c3 = simde_mm_maddubs_epi16(spreadWord(wy, 3), simde_mm_unpackhi_epi8(topB, botB));
+        c0 = maddubs(spreadWord(wy, 0), simde_mm_unpacklo_epi8(topA, botA));
+        c1 = maddubs(spreadWord(wy, 1), simde_mm_unpackhi_epi8(topA, botA));
+        c2 = maddubs(spreadWord(wy, 2), simde_mm_unpacklo_epi8(topB, botB));
+        c3 = maddubs(spreadWord(wy, 3), simde_mm_unpackhi_epi8(topB, botB));
     }
     const V leftA = simde_mm_unpacklo_epi64(c0, c1), rightA = simde_mm_unpackhi_epi64(c0, c1);
     const V leftB = simde_mm_unpacklo_epi64(c2, c3), rightB = simde_mm_unpackhi_epi64(c2, c3);
     // fx x 256 in the four channels of each pixel.
-    const V wxA = simde_mm_shuffle_epi8(fx, simde_mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
-    const V wxB = simde_mm_shuffle_epi8(fx, simde_mm_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
-    V hA = simde_mm_add_epi16(leftA, simde_mm_mulhrs_epi16(simde_mm_sub_epi16(rightA, leftA), wxA));
-    V hB = simde_mm_add_epi16(leftB, simde_mm_mulhrs_epi16(simde_mm_sub_epi16(rightB, leftB), wxB));
+    const V wxA = shuffleBytes(fx, simde_mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
+    const V wxB = shuffleBytes(fx, simde_mm_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
+    V hA = simde_mm_add_epi16(leftA, mulhrs(simde_mm_sub_epi16(rightA, leftA), wxA));
+    V hB = simde_mm_add_epi16(leftB, mulhrs(simde_mm_sub_epi16(rightB, leftB), wxB));
     if constexpr (kClamp) {
         hA = simde_mm_blendv_epi8(hA, rightA, simde_mm_unpacklo_epi32(l.atRight, l.atRight));
         hB = simde_mm_blendv_epi8(hB, rightB, simde_mm_unpackhi_epi32(l.atRight, l.atRight));
     }
     // The sums are offset by -128 x 128 and wrap to 0 .. 32640 plus the bias, unsigned.
     if constexpr (kModulated) {
-        hA = simde_mm_mulhi_epu16(simde_mm_add_epi16(hA, k.foldBias), k.foldScale);
-        hB = simde_mm_mulhi_epu16(simde_mm_add_epi16(hB, k.foldBias), k.foldScale);
+        hA = mulhiU16(simde_mm_add_epi16(hA, k.foldBias), k.foldScale);
+        hB = mulhiU16(simde_mm_add_epi16(hB, k.foldBias), k.foldScale);
     } else {
         const V round = simde_mm_set1_epi16(128 * 128 + 64);
         hA = simde_mm_srli_epi16(simde_mm_add_epi16(hA, round), 7);
@@ -304,10 +304,10 @@ inline V over4(const Samples16& s, V d)
     const V zero = simde_mm_setzero_si128(), ff = simde_mm_set1_epi16(255);
     // Each pixel's alpha word (channel 3) in its four channels.
     const V spread = simde_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const V lo = div255(simde_mm_mullo_epi16(simde_mm_unpacklo_epi8(d, zero),
-                                             simde_mm_sub_epi16(ff, simde_mm_shuffle_epi8(s.a, spread))));
-    const V hi = div255(simde_mm_mullo_epi16(simde_mm_unpackhi_epi8(d, zero),
-                                             simde_mm_sub_epi16(ff, simde_mm_shuffle_epi8(s.b, spread))));
+    const V lo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero),
+                                             simde_mm_sub_epi16(ff, shuffleBytes(s.a, spread))));
+    const V hi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero),
+                                             simde_mm_sub_epi16(ff, shuffleBytes(s.b, spread))));
     return simde_mm_packus_epi16(simde_mm_add_epi16(s.a, lo), simde_mm_add_epi16(s.b, hi));
 }
 

@@ -1,29 +1,151 @@
 // The 128-bit vector form of the render module's kernels: one source, written in the SSE
 // intrinsics' forms through SIMDe, that compiles to SSE4.1 on x86, to NEON on arm64 and to SIMD128
 // in WebAssembly. Internal to the render module; only the files named *_128.cpp include it.
+//
+// The operations below whose SIMDe form for WebAssembly goes lane by lane (multiplies, byte
+// shuffles, tests, roundings) are written here once more with WebAssembly's own instructions; every
+// other target takes SIMDe's form, which is the native instruction on x86 and NEON.
 #pragma once
 
 #include <simde/x86/sse4.1.h>
+
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define MOONPETAL_WASM_SIMD 1
+#endif
 
 #include <cstdint>
 
 namespace engine::render::v128 {
 
 using V = simde__m128i;
+using D = simde__m128d;
+
+#if MOONPETAL_WASM_SIMD
+// The same bits as WebAssembly's vector type (SIMDe's types are vectors of the same size there).
+template <class T>
+inline v128_t wasm(T v)
+{
+    return (v128_t)v;
+}
+inline V fromWasm(v128_t v) { return (V)v; }
+inline D doublesFromWasm(v128_t v) { return (D)v; }
+#endif
 
 inline V load(const void* p) { return simde_mm_loadu_si128(static_cast<const V*>(p)); }
 inline void store(void* p, V v) { simde_mm_storeu_si128(static_cast<V*>(p), v); }
 
-// Exact round(x / 255) per 16-bit lane for x <= 65025: with t = x + 128, (t + (t >> 8)) >> 8,
-// which a high multiply by 257 gives in one step, (t x 257) >> 16.
-inline V div255(V x)
+// The low 16 bits of the products of 16-bit lanes.
+inline V mullo16(V a, V b)
 {
-    return simde_mm_mulhi_epu16(simde_mm_add_epi16(x, simde_mm_set1_epi16(128)), simde_mm_set1_epi16(257));
+#if MOONPETAL_WASM_SIMD
+    return fromWasm(wasm_i16x8_mul(wasm(a), wasm(b)));
+#else
+    return simde_mm_mullo_epi16(a, b);
+#endif
 }
 
-// Whether all 32-bit lanes of `v` are zero, and whether all are equal in `a` and `b`.
+// The high 16 bits of the products of unsigned 16-bit lanes.
+inline V mulhiU16(V a, V b)
+{
+#if MOONPETAL_WASM_SIMD
+    const v128_t lo = wasm_u32x4_extmul_low_u16x8(wasm(a), wasm(b));
+    const v128_t hi = wasm_u32x4_extmul_high_u16x8(wasm(a), wasm(b));
+    return fromWasm(wasm_i16x8_shuffle(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15));
+#else
+    return simde_mm_mulhi_epu16(a, b);
+#endif
+}
+
+// (a x b + 2^14) >> 15 per signed 16-bit lane, saturated.
+inline V mulhrs(V a, V b)
+{
+#if MOONPETAL_WASM_SIMD
+    return fromWasm(wasm_i16x8_q15mulr_sat(wasm(a), wasm(b)));
+#else
+    return simde_mm_mulhrs_epi16(a, b);
+#endif
+}
+
+// Unsigned bytes of `a` times signed bytes of `b`, adjacent pairs added with saturation.
+inline V maddubs(V a, V b)
+{
+#if MOONPETAL_WASM_SIMD
+    // Each product of a byte in 0..255 and one in -128..127 fits 16 bits.
+    const v128_t lo = wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(wasm(a)), wasm_i16x8_extend_low_i8x16(wasm(b)));
+    const v128_t hi = wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(wasm(a)), wasm_i16x8_extend_high_i8x16(wasm(b)));
+    const v128_t even = wasm_i16x8_shuffle(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
+    const v128_t odd = wasm_i16x8_shuffle(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
+    return fromWasm(wasm_i16x8_add_sat(even, odd));
+#else
+    return simde_mm_maddubs_epi16(a, b);
+#endif
+}
+
+// Signed 16-bit lanes multiplied, adjacent pairs of products added into 32-bit lanes.
+inline V madd16(V a, V b)
+{
+#if MOONPETAL_WASM_SIMD
+    return fromWasm(wasm_i32x4_dot_i16x8(wasm(a), wasm(b)));
+#else
+    return simde_mm_madd_epi16(a, b);
+#endif
+}
+
+// The bytes of `a` at the indices of `index`; an index with its top bit set gives zero.
+inline V shuffleBytes(V a, V index)
+{
+#if MOONPETAL_WASM_SIMD
+    // Indices past 15 give zero, so the top bit kept and the bits between cleared do the same.
+    return fromWasm(wasm_i8x16_swizzle(wasm(a), wasm_v128_and(wasm(index), wasm_i8x16_splat(char(0x8f)))));
+#else
+    return simde_mm_shuffle_epi8(a, index);
+#endif
+}
+
+// Whether all bits of `v` are zero, and whether all 32-bit lanes are equal in `a` and `b`.
 // (A test of all bits: a byte mask is costly to form on NEON.)
-inline bool allZero(V v) { return simde_mm_testz_si128(v, v) != 0; }
+inline bool allZero(V v)
+{
+#if MOONPETAL_WASM_SIMD
+    return !wasm_v128_any_true(wasm(v));
+#else
+    return simde_mm_testz_si128(v, v) != 0;
+#endif
+}
 inline bool allEqual(V a, V b) { return allZero(simde_mm_xor_si128(a, b)); }
+
+inline D floorPd(D v)
+{
+#if MOONPETAL_WASM_SIMD
+    return doublesFromWasm(wasm_f64x2_floor(wasm(v)));
+#else
+    return simde_mm_floor_pd(v);
+#endif
+}
+
+// Two doubles that are whole numbers in range, to the low two 32-bit lanes (the high two zero).
+inline V wholeToInt32(D v)
+{
+#if MOONPETAL_WASM_SIMD
+    return fromWasm(wasm_i32x4_trunc_sat_f64x2_zero(wasm(v)));
+#else
+    return simde_mm_cvtpd_epi32(v);
+#endif
+}
+
+// Four floats rounded to the nearest whole numbers (ties to even, as `std::lrint`), in range.
+inline V roundToInt32(simde__m128 v)
+{
+#if MOONPETAL_WASM_SIMD
+    return fromWasm(wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest((v128_t)v)));
+#else
+    return simde_mm_cvtps_epi32(v);
+#endif
+}
+
+// Exact round(x / 255) per 16-bit lane for x <= 65025: with t = x + 128, (t + (t >> 8)) >> 8,
+// which a high multiply by 257 gives in one step, (t x 257) >> 16.
+inline V div255(V x) { return mulhiU16(simde_mm_add_epi16(x, simde_mm_set1_epi16(128)), simde_mm_set1_epi16(257)); }
 
 }  // namespace engine::render::v128
