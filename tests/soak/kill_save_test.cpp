@@ -125,7 +125,10 @@ protected:
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         checkAfterKill(look(m_dir));
 
-        for (int i = 0; i < kills && !HasFatalFailure(); ++i) {
+        // A child that finishes before its moment is no kill: on a busy machine many do, so the
+        // runs go on until `kills` of them were killed (or three times as many runs have been made).
+        const int wanted = m_kills + kills;
+        for (int run = 0; m_kills < wanted && run < 3 * kills && !HasFatalFailure(); ++run) {
             const Folder before = look(m_dir);
             const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             ASSERT_GE(inotify, 0);
