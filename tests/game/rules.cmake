@@ -2,3 +2,6 @@
 moonpetal_test(game_bath_rules_test SOURCES bath_rules_test.cpp LIBS moonpetal_scenario)
 target_compile_definitions(game_bath_rules_test PRIVATE
   MOONPETAL_SCENARIOS="${PROJECT_SOURCE_DIR}/tests/scenarios")
+moonpetal_test(game_spa_rules_test SOURCES spa_rules_test.cpp LIBS moonpetal_scenario)
+target_compile_definitions(game_spa_rules_test PRIVATE
+  MOONPETAL_SCENARIOS="${PROJECT_SOURCE_DIR}/tests/scenarios")
