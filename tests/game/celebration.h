@@ -17,17 +17,19 @@ struct Celebration {
     size_t finalLines = 0;   // the level's final voice line started
     size_t bursts = 0;       // the phase burst's fanfare ("particle 2.mp3") started
     bool nextPulsing = false;  // the settings panel's next arrow runs an action at the stretch's end
+    bool hasFinalLine = true;  // false: the level celebrates without a voice line (makeup)
 
     bool none() const { return finalLines == 0 && bursts == 0 && !nextPulsing; }
-    bool once() const { return finalLines == 1 && bursts == 1; }
+    bool once() const { return finalLines == (hasFinalLine ? 1u : 0u) && bursts == 1; }
 };
 
 // The stretch of the trace from the frame `from` up to its `marker`-th `dump node` (counted from
 // 0), a dump of "setting_next.png" that gives the arrow's state at the stretch's end; the scripts
-// dump no other node. On the photo level, which has no next arrow, the dump is empty: no pulse.
+// dump no other node. An empty `finalLine`: the level has none.
 inline Celebration celebrationIn(const scenario::Trace& trace, long from, size_t marker, const std::string& finalLine)
 {
     Celebration c;
+    c.hasFinalLine = !finalLine.empty();
     long to = -1;
     size_t seen = 0;
     for (const nlohmann::json& e : trace.all("dump")) {

@@ -1,5 +1,6 @@
 // The makeup level played through the runner: reached from the level screen, every category, the
 // painted areas with their pixels, completion, and the saved pictures read back on a later visit.
+#include "celebration.h"
 #include "scenario.h"
 
 #include "app/screen_registry.h"
@@ -165,46 +166,71 @@ TEST(MakeupRoute, TheWholeRouteFromLaunchOpensTheLevelWithItsVoiceLine)
         EXPECT_LT(missing["f"].get<uint64_t>(), entered["f"].get<uint64_t>()) << missing.dump();
 }
 
-// The robot playthrough: every task of the nine pages with plausible gestures, to the celebration.
-std::string playAllPages()
+// The robot playthrough, as the steps of its tasks: each names the completion mark it sets (empty
+// for the choices the completion does not ask for) and the page it is done on.
+struct MakeupTask {
+    std::string mark;
+    int page;
+    std::string script;
+};
+
+std::vector<MakeupTask> makeupTasks()
+{
+    return {
+        // Page 1: eyes, eyeliner, brows
+        {"lens", 1, choose("fist_item_panle_lense.png", "make_up_panle_lanse_2.png")},
+        {"eyeliner", 1, choose("second_item_panle_pen_-eye-leashes.png", "make_up_side_panel_eye_liner_3.png")},
+        {"brows", 1, choose("third_item_panle_eye-brow-pen.png", "make_view_panle_eye_brow_4.png")},
+        // Page 2: an eye-shadow colour rubbed in with the applicator, and an eye tattoo
+        {"eye_shadow", 2,
+         choose("four_item_penle_second_B2.png", "make_up_eye_shadow_3.png") +
+             rubEyeShadow("@four_item_penle_second_B1.png")},
+        {"eye_shadow_tattoo", 2, choose("four_item_penle_A2.png", "make_up_eye_shadow_tetoo_2.png")},
+        // Page 3: false lashes dragged onto the eyes
+        {"false_lashes", 3, "drag @eye_lashes_item_3_2.png " + at(372, 500) + " 30 0.5\nwait 0.3\n"},
+        // Page 4: a lash colour
+        {"", 4, "tap @Eye_leshes_panle_img_4.png\nwait 0.3\n"},
+        // Page 5: a blush colour rubbed in, and a blush tattoo
+        {"blush", 5, choose("simple_blush_1.png", "right_side_panle_bluseh_3.png") + rubBlush("@simple_blush_1.png")},
+        {"blush_tattoo", 5, choose("tetoo_blush_1.png", "right_side_tatoo_5.png")},
+        // Pages 6 and 7: one lipstick of each range
+        {"simple_lipstick", 6, rubLips("@simmple_lip_stick_2.png")},
+        {"tattoo_lipstick", 7, rubLips("@tatoo_lip_stick_5.png")},
+        // Page 8: hair style and hair band
+        {"hair", 8, choose("make_view_hair.png", "make_up_panel_hair_3.png")},
+        {"hair_band", 8, choose("makeup_view_hair-band.png", "make_up_hair_band_2.png")},
+        // Page 9: ear rings and a necklace
+        {"", 9, choose("make_up_viewearing.png", "make_up_earing_1.png")},
+        {"necklace", 9,
+         "tap @make_view_neckles.png\nwait 0.6\ntap @next_right_btn.png\nwait 0.5\n"
+         "tap @makeup_panle_neckles_6.png\nwait 0.3\n"},
+    };
+}
+
+// The steps that turn the bottom panel from page `from` to page `to`.
+std::string turnPages(int from, int to)
 {
     std::string s;
-    // Page 1: eyes, eyeliner, brows
-    s += choose("fist_item_panle_lense.png", "make_up_panle_lanse_2.png");
-    s += choose("second_item_panle_pen_-eye-leashes.png", "make_up_side_panel_eye_liner_3.png");
-    s += choose("third_item_panle_eye-brow-pen.png", "make_view_panle_eye_brow_4.png");
-    // Page 2: an eye-shadow colour rubbed in with the applicator, and an eye tattoo
-    s += kNextPage;
-    s += choose("four_item_penle_second_B2.png", "make_up_eye_shadow_3.png");
-    s += rubEyeShadow("@four_item_penle_second_B1.png");
-    s += choose("four_item_penle_A2.png", "make_up_eye_shadow_tetoo_2.png");
-    // Page 3: false lashes dragged onto the eyes
-    s += kNextPage;
-    s += "drag @eye_lashes_item_3_2.png " + at(372, 500) + " 30 0.5\nwait 0.3\n";
-    // Page 4: a lash colour
-    s += kNextPage;
-    s += "tap @Eye_leshes_panle_img_4.png\nwait 0.3\n";
-    // Page 5: a blush colour rubbed in, and a blush tattoo
-    s += kNextPage;
-    s += choose("simple_blush_1.png", "right_side_panle_bluseh_3.png");
-    s += rubBlush("@simple_blush_1.png");
-    s += choose("tetoo_blush_1.png", "right_side_tatoo_5.png");
-    // Pages 6 and 7: one lipstick of each range
-    s += kNextPage;
-    s += rubLips("@simmple_lip_stick_2.png");
-    s += kNextPage;
-    s += rubLips("@tatoo_lip_stick_5.png");
-    // Page 8: hair style and hair band
-    s += kNextPage;
-    s += choose("make_view_hair.png", "make_up_panel_hair_3.png");
-    s += choose("makeup_view_hair-band.png", "make_up_hair_band_2.png");
-    // Page 9: ear rings and a necklace
-    s += kNextPage;
-    s += choose("make_up_viewearing.png", "make_up_earing_1.png");
-    s += "tap @make_view_neckles.png\nwait 0.6\ntap @next_right_btn.png\nwait 0.5\n";
-    s += "tap @makeup_panle_neckles_6.png\nwait 0.3\n";
+    for (; from < to; ++from) s += kNextPage;
+    for (; from > to; --from) s += "tap @Makeup_Previous.png\nwait 0.5\n";
     return s;
 }
+
+// The tasks in order but the one at `skipped` (none when it is past the end), from page 1.
+std::string playTasks(const std::vector<MakeupTask>& tasks, size_t skipped = size_t(-1))
+{
+    std::string s;
+    int page = 1;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (i == skipped) continue;
+        s += turnPages(page, tasks[i].page) + tasks[i].script;
+        page = tasks[i].page;
+    }
+    return s + turnPages(page, 9);
+}
+
+// The robot playthrough: every task of the nine pages with plausible gestures, to the celebration.
+std::string playAllPages() { return playTasks(makeupTasks()); }
 
 }  // namespace
 
@@ -652,5 +678,36 @@ TEST_F(MakeupLevel, TheSharedPictureLeavesThePanelsOutAndTheyComeBack)
     for (const json& e : trace.where("dump", {{"what", "node"}})) {
         ASSERT_EQ(e["data"].size(), 1u);
         EXPECT_EQ(e["data"][0]["visible"], true) << e["name"];
+    }
+}
+
+TEST_F(MakeupLevel, EachMarkLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
+{
+    // Every task of the playthrough left out in turn, then done last from the ninth page; the lash
+    // colour and the ear rings are not asked for, so leaving them out still celebrates.
+    const std::vector<MakeupTask> tasks = makeupTasks();
+    const std::string check = "wait 0.5\ndump screen\ndump node setting_next.png\n";
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const MakeupTask& task = tasks[i];
+        SCOPED_TRACE(task.mark.empty() ? "task " + std::to_string(i + 1) + " (not asked for)" : task.mark);
+        const scenario::Trace trace = scenario::run(enter() + playTasks(tasks, i) + check + turnPages(9, task.page) +
+                                                    task.script + check);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const std::vector<json> screens = trace.where("dump", {{"what", "screen"}});
+        ASSERT_EQ(screens.size(), 2u);
+        const long level = trace.first("scene", {{"class", "Makeup_view"}})["f"];
+        const Celebration before = celebrationIn(trace, level, 0, "");
+        if (task.mark.empty()) {
+            EXPECT_TRUE(screens[0]["data"]["complete"]);
+            EXPECT_TRUE(before.once() && before.nextPulsing);
+            continue;
+        }
+        for (const auto& [name, set] : screens[0]["data"]["marks"].items()) EXPECT_EQ(set, name != task.mark) << name;
+        EXPECT_FALSE(screens[0]["data"]["complete"]);
+        EXPECT_TRUE(before.none());
+        EXPECT_TRUE(screens[1]["data"]["complete"]);
+        const Celebration after = celebrationIn(trace, screens[0]["f"], 1, "");
+        EXPECT_TRUE(after.once()) << after.bursts << " bursts";
+        EXPECT_TRUE(after.nextPulsing);
     }
 }
