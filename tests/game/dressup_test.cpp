@@ -4,6 +4,7 @@
 // Most cases open the level at launch in place of the home screen, with the makeover the makeup
 // level would have left (globals and saved pictures in the writable folder). The playthrough and
 // the back-key case go the real way from the level screen through the loading screen's router.
+#include "celebration.h"
 #include "scenario.h"
 
 #include "app/globals.h"
@@ -556,3 +557,54 @@ TEST(DressUpPlaythrough, EveryCategoryDressedCelebratesOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The playthrough's choice in each category (1 to 10), made once the category is open.
+const std::vector<std::pair<int, std::string>> kOutfit = {
+    {1, "tap @Phase5_Dressup_HairThmb_2.png\nwait 0.6\n"},
+    {2, "tap @Phase5_Dressup_HairBandThmb_3.png\nwait 0.6\n"},
+    {3, "tap @Phase5_Dressup_EarRingThmb_1.png\nwait 0.6\n"},
+    {4, "tap @Phase5_Dressup_NecklessThmb_2.png\nwait 0.6\n"},
+    {5, "tap @Phase5_DressThmb_1.png\nwait 0.6\n"},
+    {6, "tap @Phase5_Dressup_LegisThmb_1.png\nwait 0.6\n"},
+    {7, "tap @Phase5_Dressup_TopThmb_2.png\nwait 0.6\n"},
+    // The skirt from its second page: the skirt panel is the eighth in drawing order.
+    {8, "tap @Phase5_Bottombutton.png#8\nwait 0.6\ntap @Phase5_Dressup_skirtThmb_5.png\nwait 0.6\n"},
+    {9, "tap @Phase5_Dressup_sandleThmb_1.png\nwait 0.6\n"},
+    {10, "tap @Phase5_Dressup_WandThmb_1.png\nwait 0.6\n"},
+};
+
+}  // namespace
+
+TEST(DressUpPlaythrough, EachCategoryLeftUndressedHoldsTheCelebrationBackUntilItIsDressed)
+{
+    const std::string kFinal = "I AM LOOKING PRETTY AND GORGEOUS THANKS FOR ALL THE HELP .mp3";
+    const std::string check = "wait 1.5\ndump screen\ndump node setting_next.png\n";
+    for (const auto& [skipped, lastChoice] : kOutfit) {
+        SCOPED_TRACE("category " + std::to_string(skipped) + " left undressed");
+        Column column;
+        std::string script = "wait 1.2\ntap @LevelImg04.png\nwait 6.5\n";
+        for (const auto& [category, choice] : kOutfit) {
+            if (category == skipped) continue;
+            // The hair category is open when the level starts.
+            script += (category == 1 ? "" : column.open(category)) + choice;
+        }
+        script += check;
+        script += column.open(skipped);
+        script += lastChoice + check;
+        const scenario::Trace trace = playFromLevelScreen(script);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+
+        const auto screens = trace.where("dump", {{"what", "screen"}});
+        ASSERT_EQ(screens.size(), 2u);
+        for (int k = 1; k <= 10; ++k) EXPECT_EQ(screens[0]["data"]["marks"][k - 1], k != skipped) << k;
+        EXPECT_FALSE(screens[0]["data"]["completed"]);
+        const long level = trace.first("scene", {{"class", "Dress_up_view"}})["f"];
+        EXPECT_TRUE(celebrationIn(trace, level, 0, kFinal).none());
+        EXPECT_TRUE(screens[1]["data"]["completed"]);
+        const Celebration after = celebrationIn(trace, screens[0]["f"], 1, kFinal);
+        EXPECT_TRUE(after.once()) << after.finalLines << " final lines, " << after.bursts << " bursts";
+        EXPECT_TRUE(after.nextPulsing);
+    }
+}
