@@ -4,6 +4,8 @@
 // Apart from the playthrough, each case opens the photo level at launch in place of the home
 // screen (with `Which_Level` 5, as the level screen would leave it), with the globals a case needs
 // set before the scene is built.
+#include "celebration.h"
+
 #include "app/globals.h"
 #include "app/screen_registry.h"
 #include "engine/image.h"
@@ -469,3 +471,41 @@ TEST(PhotoBackKey, ClosesTheTopPopupFirstAndLeavesOnlyWhenNoneIsOpen)
 }
 
 } // namespace
+
+TEST(PhotoCompletion, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
+{
+    // The playthrough's four tasks (the photo closed with the back key); choosing a background
+    // builds the scene again, which keeps the other tasks.
+    const std::vector<std::string> tasks = {
+        "tap @\"view_6_btn_3.png\"\nwait 0.7\ntap @\"view_6_3.png\"\nwait 2.7\n",
+        "tap @\"view_6_btn_2.png\"\nwait 0.7\ntap @\"view_6_char_selection_3.png\"\nwait 0.5\n",
+        "tap @\"view_6_btn_1.png\"\nwait 0.5\ntap @\"view_6_part_2.png\"\nwait 0.5\n",
+        "tap @\"view_6_btn_4.png\"\nwait 1\nback\nwait 0.5\n",
+    };
+    const std::string check = "wait 1\ndump screen\ndump node \"Setting_2_1.png\"\n";
+    for (size_t skipped = 0; skipped < tasks.size(); ++skipped) {
+        SCOPED_TRACE("task " + std::to_string(skipped + 1) + " left undone");
+        std::string script = kReady + "wait 1\n";  // the back key comes on after 3 s
+        for (size_t i = 0; i < tasks.size(); ++i)
+            if (i != skipped) script += tasks[i];
+        const scenario::Trace trace = playPhoto(script + check + tasks[skipped] + check);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+
+        const std::vector<json> screens = dumps(trace, "screen");
+        ASSERT_EQ(screens.size(), 2u);
+        json expected = json::array({true, true, true, true});
+        expected[skipped] = false;
+        EXPECT_EQ(screens[0]["tasks"], expected);
+        EXPECT_EQ(screens[0]["viewCom12"], false);
+        EXPECT_EQ(screens[0]["settingPanel"]["open"], false);
+        // The home button's pulse stands for the next arrow the last level does not have.
+        EXPECT_TRUE(celebrationIn(trace, 0, 0, "HAD A GREAT TIME .mp3").none());
+        EXPECT_EQ(screens[1]["tasks"], json::array({true, true, true, true}));
+        EXPECT_EQ(screens[1]["viewCom12"], true);
+        EXPECT_EQ(screens[1]["settingPanel"]["open"], true);
+        const long done = trace.where("dump", {{"what", "screen"}})[0]["f"];
+        const Celebration after = celebrationIn(trace, done, 1, "HAD A GREAT TIME .mp3");
+        EXPECT_TRUE(after.once()) << after.finalLines << " final lines, " << after.bursts << " bursts";
+        EXPECT_TRUE(after.nextPulsing);
+    }
+}
