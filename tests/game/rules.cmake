@@ -5,3 +5,4 @@ target_compile_definitions(game_bath_rules_test PRIVATE
 moonpetal_test(game_spa_rules_test SOURCES spa_rules_test.cpp LIBS moonpetal_scenario)
 target_compile_definitions(game_spa_rules_test PRIVATE
   MOONPETAL_SCENARIOS="${PROJECT_SOURCE_DIR}/tests/scenarios")
+moonpetal_test(game_share_hide_test SOURCES share_hide_test.cpp LIBS moonpetal_scenario engine)
