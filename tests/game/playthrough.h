@@ -60,6 +60,21 @@ struct Playthrough {
             if (s.page == number && s.task != 0) script += s.text;
         return script;
     }
+    // The gestures of one task.
+    std::string task(int number) const
+    {
+        for (const Step& s : steps)
+            if (s.task == number) return s.text;
+        return {};
+    }
+    // The page turns from the first page up to `number`, with nothing done on the way.
+    std::string turnsTo(int number) const
+    {
+        std::string script;
+        for (const Step& s : steps)
+            if (s.task == 0 && s.page <= number) script += s.text;
+        return script;
+    }
     int lastPage() const { return steps.empty() ? 0 : steps.back().page; }
     size_t taskCount() const
     {

@@ -64,4 +64,60 @@ TEST(SpaRules, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
     }
 }
 
+// Whether a `dump screen` of the spa shows every field of `expected`; "task N" stands for the
+// N-th task flag.
+::testing::AssertionResult shows(const json& screen, const json& expected)
+{
+    for (const auto& [key, value] : expected.items()) {
+        const json seen = key.rfind("task ", 0) == 0 ? screen["tasks"][std::stoi(key.substr(5)) - 1] : screen[key];
+        if (seen != value) return ::testing::AssertionFailure() << key << " is " << seen << ", not " << value;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SpaRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
+{
+    // Each page's towel dries only after that page's wash; the cotton bud cleans only popped
+    // pimples. The gated tool is used first, then the gate is opened and the tool used again.
+    const Playthrough robot = Playthrough::read(std::string(MOONPETAL_SCENARIOS) + "/spa_playthrough.script");
+    struct Case {
+        const char* name;
+        int page;
+        std::vector<int> before, after;  // tasks played before the first and the second dump
+        json first, second;
+    };
+    const std::vector<Case> cases = {
+        {"the blue mask's towel before its wash", 2, {4, 6}, {5, 6}, {{"task 6", false}}, {{"task 5", true}, {"task 6", true}}},
+        {"the cream mask's towel before its wash", 4, {9, 11}, {10, 11}, {{"task 11", false}}, {{"task 10", true}, {"task 11", true}}},
+        {"the cucumbers' towel before their wash", 5, {12, 14}, {13, 14}, {{"task 14", false}}, {{"task 13", true}, {"task 14", true}}},
+        {"the cotton bud before the pimples are popped", 3, {8}, {7, 8}, {{"task 8", false}}, {{"task 7", true}, {"task 8", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = robot.route + robot.turnsTo(c.page);
+        for (int t : c.before) script += robot.task(t);
+        script += "wait 1\ndump screen\n";
+        for (int t : c.after) script += robot.task(t);
+        const scenario::Trace trace = scenario::run(script + "wait 1\ndump screen\n");
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const std::vector<json> screens = trace.where("dump", {{"what", "screen"}});
+        ASSERT_EQ(screens.size(), 2u);
+        EXPECT_TRUE(shows(screens[0]["data"], c.first));
+        EXPECT_TRUE(shows(screens[1]["data"], c.second));
+    }
+}
+
+TEST(SpaRules, APageTurnLocksTouchFor0Point7Seconds)
+{
+    const Playthrough robot = Playthrough::read(std::string(MOONPETAL_SCENARIOS) + "/spa_playthrough.script");
+    const scenario::Trace trace = scenario::run(robot.route +
+                                                "tap @Ci_next.png\nwait 0.6\ntap @Ci_next.png\ndump screen\n"
+                                                "wait 0.15\ntap @Ci_next.png\ndump screen\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> screens = trace.where("dump", {{"what", "screen"}});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0]["data"]["page"], 2);
+    EXPECT_EQ(screens[1]["data"]["page"], 3);
+}
+
 }  // namespace
