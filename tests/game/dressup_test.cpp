@@ -608,3 +608,23 @@ TEST(DressUpPlaythrough, EachCategoryLeftUndressedHoldsTheCelebrationBackUntilIt
         EXPECT_TRUE(after.nextPulsing);
     }
 }
+
+TEST(Wardrobe, AThumbnailTapLocksTouchForHalfASecond)
+{
+    // A second thumbnail a few frames before the pause ends changes nothing; a few frames after,
+    // it is worn.
+    const scenario::Trace trace = playDressUp(kReady + R"(
+        tap @Phase5_Dressup_HairThmb_1.png
+        wait 0.4
+        tap @Phase5_Dressup_HairThmb_2.png
+        dump globals
+        wait 0.2
+        tap @Phase5_Dressup_HairThmb_2.png
+        dump globals
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const auto globals = trace.where("dump", {{"what", "globals"}});
+    ASSERT_EQ(globals.size(), 2u);
+    EXPECT_EQ(globals[0]["data"]["HairFlag"], 1);
+    EXPECT_EQ(globals[1]["data"]["HairFlag"], 2);
+}

@@ -252,6 +252,38 @@ dump globals
     EXPECT_FALSE(trace.where("dump", {{"what", "audio"}}).empty());
 }
 
+TEST_F(MenusScenario, TheHomeSwitchesLockTouchForASecond)
+{
+    // Each switch pressed again a few frames before its 1 s pause ends does nothing; a few frames
+    // after, it switches back.
+    const scenario::Trace trace = play(R"(
+launch
+wait 3.1
+tap @"main_soundon.png"
+wait 0.9
+tap @"main_soundoff.png"
+dump globals
+wait 0.15
+tap @"main_soundoff.png"
+dump globals
+wait 1.1
+tap @"Setting_4_1.png"
+wait 0.9
+tap @"Setting_4_2.png"
+dump globals
+wait 0.15
+tap @"Setting_4_2.png"
+dump globals
+)");
+    std::vector<json> globals;
+    for (const json& e : trace.where("dump", {{"what", "globals"}})) globals.push_back(e["data"]);
+    ASSERT_EQ(globals.size(), 4u);
+    EXPECT_EQ(globals[0]["music"], 0);
+    EXPECT_EQ(globals[1]["music"], 1);
+    EXPECT_EQ(globals[2]["effects"], 0);
+    EXPECT_EQ(globals[3]["effects"], 1);
+}
+
 TEST_F(MenusScenario, TitleVoiceComesBackOnlyAfterItsCooldown)
 {
     const scenario::Trace trace = play(R"(
