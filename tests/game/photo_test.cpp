@@ -509,3 +509,33 @@ TEST(PhotoCompletion, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
         EXPECT_TRUE(after.nextPulsing);
     }
 }
+
+TEST(PhotoChoosers, WhileAPopupIsOpenTheOtherButtonsAreDeadAndAnswerOnceItIsClosed)
+{
+    struct Case {
+        const char* name;
+        std::string script;  // ends with a dump while the popup is open and one after it closed
+        json open, closed;
+    };
+    const std::vector<Case> cases = {
+        {"the companion chooser", "tap @view_6_btn_2.png\nwait 0.7\ntap @view_6_btn_3.png\nwait 0.6\n"
+                                  "tap @view_6_btn_4.png\nwait 1\ndump screen\nback\nwait 0.6\n"
+                                  "tap @view_6_btn_3.png\nwait 0.6\ndump screen\n",
+         {{"companionOpen", true}, {"backgroundOpen", false}, {"photoOpen", false}},
+         {{"companionOpen", false}, {"backgroundOpen", true}}},
+        {"the photo", "tap @view_6_btn_4.png\nwait 1\ntap @view_6_btn_2.png\nwait 0.7\ntap @view_6_btn_1.png\n"
+                      "wait 0.5\ntap @view_6_btn_4.png\nwait 1\ndump screen\nback\nwait 0.7\ntap @view_6_btn_2.png\n"
+                      "wait 0.7\ndump screen\n",
+         {{"photoOpen", true}, {"companionOpen", false}, {"effectsOpen", false}, {"photos", 1}},
+         {{"photoOpen", false}, {"companionOpen", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const scenario::Trace trace = playPhoto(kReady + "wait 1\n" + c.script);  // back key on after 3 s
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const std::vector<json> screens = dumps(trace, "screen");
+        ASSERT_EQ(screens.size(), 2u);
+        for (const auto& [key, value] : c.open.items()) EXPECT_EQ(screens[0][key], value) << key << " while open";
+        for (const auto& [key, value] : c.closed.items()) EXPECT_EQ(screens[1][key], value) << key << " once closed";
+    }
+}
