@@ -4,6 +4,9 @@
 #include "playthrough.h"
 #include "scenario.h"
 
+#include "app/globals.h"
+#include "app/screen_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,6 +16,20 @@ namespace {
 using nlohmann::json;
 
 const std::string kFinalLine = "I AM LOOKING MUCH BETTER NOW .mp3";
+
+// Plays `script` in the spa level, which opens at launch in place of the home screen (as the
+// level screen's router would open it; the playthrough's own route through the story is left out
+// to keep the tables short) and has run for 2 s when `script` starts, as at the end of that route.
+scenario::Trace playSpa(const std::string& script)
+{
+    registerScreen(ScreenId::Home, [] {
+        Which_Level = 2;
+        return createScreenScene(ScreenId::Spa);
+    });
+    scenario::Trace trace = scenario::run("launch\nwait 2\n" + script);
+    restoreBuiltInScreens();
+    return trace;
+}
 
 TEST(SpaRules, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
 {
@@ -41,7 +58,7 @@ TEST(SpaRules, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
         for (int p = robot.lastPage(); p > page; --p) back += "tap @Ci_previous.png\nwait 1\n";
         // A pimple left unpopped leaves the cotton bud nothing to clean: both are left out.
         const std::set<int> leftOut = c.task == 7 ? std::set<int>{7, 8} : std::set<int>{c.task};
-        const scenario::Trace trace = scenario::run(robot.route + robot.except(leftOut) +
+        const scenario::Trace trace = playSpa(robot.except(leftOut) +
                                                     "wait 2\ndump screen\ndump node setting_next.png\n" + back +
                                                     robot.page(page) + "wait 2\ndump screen\ndump node setting_next.png\n");
         ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
@@ -94,11 +111,11 @@ TEST(SpaRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string script = robot.route + robot.turnsTo(c.page);
+        std::string script = robot.turnsTo(c.page);
         for (int t : c.before) script += robot.task(t);
         script += "wait 1\ndump screen\n";
         for (int t : c.after) script += robot.task(t);
-        const scenario::Trace trace = scenario::run(script + "wait 1\ndump screen\n");
+        const scenario::Trace trace = playSpa(script + "wait 1\ndump screen\n");
         ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
         const std::vector<json> screens = trace.where("dump", {{"what", "screen"}});
         ASSERT_EQ(screens.size(), 2u);
@@ -110,7 +127,7 @@ TEST(SpaRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
 TEST(SpaRules, APageTurnLocksTouchFor0Point7Seconds)
 {
     const Playthrough robot = Playthrough::read(std::string(MOONPETAL_SCENARIOS) + "/spa_playthrough.script");
-    const scenario::Trace trace = scenario::run(robot.route +
+    const scenario::Trace trace = playSpa(
                                                 "tap @Ci_next.png\nwait 0.6\ntap @Ci_next.png\ndump screen\n"
                                                 "wait 0.15\ntap @Ci_next.png\ndump screen\n");
     ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
