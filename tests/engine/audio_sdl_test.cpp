@@ -1,6 +1,7 @@
 // The SDL_mixer backend on SDL's dummy audio driver (real mixing, no sound card): ids kept apart
 // when a channel is reused, volumes reaching playing channels, unloading, channel growth, music,
 // and a machine without any audio device.
+#include "../../engine/src/audio_sdl/mix_headroom.h"
 #include "../../engine/src/audio_sdl/sdl_backend.h"
 #include "sound_samples.h"
 
@@ -14,7 +15,12 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +84,9 @@ TEST_F(SdlAudio, AStaleIdNeverReachesTheNewerSoundOnItsChannel)
     EXPECT_EQ(Mix_Playing(first), 0);
 }
 
+// Device volumes are the game's volumes at the mixer's headroom (see mix_headroom.h).
+int deviceVolume(float volume) { return int(std::lround(volume * detail::MixHeadroom::kPreGain * MIX_MAX_VOLUME)); }
+
 TEST_F(SdlAudio, VolumesReachPlayingAndLaterChannels)
 {
     detail::SdlAudioBackend backend;
@@ -85,7 +94,7 @@ TEST_F(SdlAudio, VolumesReachPlayingAndLaterChannels)
     backend.playEffect(1, path("long.wav"), true);
     const int playing = backend.channelOf(1);
     backend.setEffectsVolume(0.25f);
-    EXPECT_EQ(Mix_Volume(playing, -1), MIX_MAX_VOLUME / 4);
+    EXPECT_EQ(Mix_Volume(playing, -1), deviceVolume(0.25f));
     backend.setEffectsVolume(0.0f);
     EXPECT_EQ(Mix_Volume(playing, -1), 0);
     EXPECT_TRUE(backend.isEffectPlaying(1));  // silenced, not stopped
@@ -97,11 +106,11 @@ TEST_F(SdlAudio, VolumesReachPlayingAndLaterChannels)
     for (unsigned id = 1; id <= count; ++id) {
         const int channel = backend.channelOf(id);
         ASSERT_GE(channel, 0) << id;
-        EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2) << id;
+        EXPECT_EQ(Mix_Volume(channel, -1), deviceVolume(0.5f)) << id;
     }
 
     backend.setMusicVolume(0.5f);
-    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(Mix_VolumeMusic(-1), deviceVolume(0.5f));
 }
 
 TEST_F(SdlAudio, UnloadStopsEverySoundOfItsFile)
@@ -180,6 +189,94 @@ TEST_F(SdlAudio, WithoutAnAudioDeviceEverythingIsSilenceAndOneLogLine)
     size_t lines = 0;
     for (char c : log) lines += c == '\n';
     EXPECT_EQ(lines, 1u) << log;
+}
+
+// The amplitude of the `hz` component of `frames` stereo frames from `start` (left channel).
+double amplitudeAt(const std::vector<int16_t>& pcm, size_t start, size_t frames, double hz, double rate)
+{
+    const double w = 2 * M_PI * hz / rate, coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double s0 = pcm[2 * (start + i)] / 32768.0 + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / double(frames);
+}
+
+// The busiest moment recorded through SDL's disk driver: music, a voice line and a burst of taps,
+// every source peaking at -2 dBFS and the game's volumes at full. No sample reaches full scale,
+// and the music dips under the voice line and comes back after it.
+TEST_F(SdlAudio, EverythingAtOnceNeverClipsAndTheMusicDipsUnderAVoice)
+{
+    constexpr uint32_t kRate = 44100;
+    constexpr double kMusicHz = 200, kVoiceHz = 1000;
+    sound_samples::write(m_dir / "music.wav", sound_samples::tone(3.0, kRate, kMusicHz, 0.8));
+    sound_samples::write(m_dir / "voice.wav", sound_samples::tone(1.2, kRate, kVoiceHz, 0.8));
+    const double tapHz[] = {500, 700, 1300, 1700, 2300};
+    for (int k = 0; k < 5; ++k)
+        sound_samples::write(m_dir / ("tap" + std::to_string(k) + ".wav"), sound_samples::tone(0.1, kRate, tapHz[k], 0.8));
+    const fs::path recording = m_dir / "output.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    int frequency = 0;
+    {
+        detail::SdlAudioBackend backend;
+        if (!backend.hasDevice()) GTEST_SKIP() << "SDL has no disk audio driver here";
+        int channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&frequency, &format, &channels);
+        ASSERT_EQ(format, AUDIO_S16SYS);
+        ASSERT_EQ(channels, 2);
+        backend.setMusicVolume(1.0f);
+        backend.setEffectsVolume(1.0f);
+        backend.playMusic(path("music.wav"), true);
+        SDL_Delay(600);
+        backend.playEffect(1, path("voice.wav"), false);
+        unsigned id = 2;
+        for (int round = 0; round < 4; ++round) {
+            for (int k = 0; k < 5; ++k) backend.playEffect(id++, path(("tap" + std::to_string(k) + ".wav").c_str()), false);
+            SDL_Delay(100);
+        }
+        SDL_Delay(2000);
+    }
+    ::unsetenv("SDL_DISKAUDIOFILE");
+
+    std::ifstream in(recording, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    ASSERT_GT(pcm.size(), size_t(2 * kRate * 2));
+    int peak = 0;
+    size_t fullScale = 0;
+    for (int16_t v : pcm) {
+        peak = std::max(peak, std::abs(int(v)));
+        fullScale += v >= 32767 || v <= -32767;
+    }
+    EXPECT_EQ(fullScale, 0u);
+    EXPECT_LE(peak, int(detail::MixHeadroom::kCeiling * 32767) + 1);
+    EXPECT_GT(peak, 32768 / 2) << "the busy moment was not loud: nothing was tested";
+
+    // Blocks of 2048 frames: where the voice sounds, the music before, under and after it.
+    const size_t block = 2048, blocks = pcm.size() / 2 / block;
+    std::vector<double> music(blocks), voice(blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+        music[b] = amplitudeAt(pcm, b * block, block, kMusicHz, frequency);
+        voice[b] = amplitudeAt(pcm, b * block, block, kVoiceHz, frequency);
+    }
+    size_t first = blocks, last = 0;
+    for (size_t b = 0; b < blocks; ++b)
+        if (voice[b] > 0.1) first = std::min(first, b), last = b;
+    ASSERT_LT(first + 20, last) << "no voice line in the recording";
+    size_t musicStart = 0;
+    while (musicStart < first && music[musicStart] < 0.05) ++musicStart;
+    ASSERT_LT(musicStart + 4, first) << "no music before the voice line";
+    const double before = music[first - 2];
+    const double under = music[last - 2];
+    const size_t afterBlock = std::min(blocks - 1, last + size_t(1.2 * frequency / block));
+    const double after = music[afterBlock];
+    EXPECT_LT(under, 0.6 * before) << "before " << before << " under " << under;
+    EXPECT_GT(after, 0.9 * before) << "before " << before << " after " << after;
 }
 
 }  // namespace

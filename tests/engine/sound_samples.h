@@ -1,6 +1,7 @@
-// Small sound files built in memory for the audio tests: real headers, silent samples.
+// Small sound files built in memory for the audio tests: real headers, silent samples or tones.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,19 @@ inline std::vector<uint8_t> wav(double seconds, uint32_t rate = 8000, uint16_t c
     out.resize(out.size() + dataSize, 0);
     const uint32_t riff = uint32_t(out.size() - 8);
     for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(riff >> (8 * i));
+    return out;
+}
+
+// A mono 16-bit wav of a sine tone of `hz` peaking at `peak` (full scale 1).
+inline std::vector<uint8_t> tone(double seconds, uint32_t rate, double hz, double peak)
+{
+    std::vector<uint8_t> out = wav(seconds, rate);
+    const size_t data = 44;  // the header above without its extra chunk
+    for (size_t i = 0; data + 2 * i + 1 < out.size(); ++i) {
+        const auto v = int16_t(std::lround(peak * 32767 * std::sin(2 * 3.14159265358979 * hz * double(i) / rate)));
+        out[data + 2 * i] = uint8_t(uint16_t(v) & 0xff);
+        out[data + 2 * i + 1] = uint8_t(uint16_t(v) >> 8);
+    }
     return out;
 }
 

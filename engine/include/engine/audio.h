@@ -11,6 +11,12 @@
 // id, and a looped one stays "playing" until stopped. Volumes are 0..1 and apply at once to what
 // is playing and to what is played later; the game's music and sound switches rely on that.
 //
+// Headroom: every backend that plays on a device keeps the sum of everything it plays below full
+// scale, whatever plays together (music, voice lines and any number of effects), without changing
+// the volumes the game sets or the trace; and it keeps a voice line clear over the music (the music
+// may dip under it and come back). The SDL_mixer backend does it in its mixer (mix_headroom.h); a
+// backend that hands its sounds to a host's players asks the host to do the same.
+//
 // Time: the recording backend counts an effect as playing until its real duration (read from the
 // file's headers) has passed on its clock. The clock is a function giving seconds; the engine
 // context installs the director's frame clock, so headless runs are exact and repeatable. Without

@@ -9,7 +9,10 @@
 //
 // Without an audio device (the subsystem or the mixer cannot open) it logs one line and plays
 // everything as silence, with the same answers as for a missing file: the game runs on, mute.
-// Main thread only; no mixer callbacks are used.
+// Headroom (see audio.h): sources are mixed 12 dB down and the mixed output goes through a peak
+// limiter with a ceiling of -1 dBFS; the music ducks while effects stay loud (a voice line). The
+// device volumes are the game's volumes scaled by that headroom; the game's own stay as set.
+// Main thread only, apart from the mixer's post-mix and per-channel callbacks that do the above.
 #pragma once
 
 #include "engine/audio.h"

@@ -1,5 +1,7 @@
 #include "sdl_backend.h"
 
+#include "mix_headroom.h"
+
 #include "engine/log.h"
 
 #include <SDL.h>
@@ -19,7 +21,11 @@ namespace detail {
 
 namespace {
 
-int mixerVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
+// Every source is mixed at the headroom's pre-gain; the post-mix brings the sum back up.
+int mixerVolume(float volume)
+{
+    return static_cast<int>(std::lround(volume * MixHeadroom::kPreGain * MIX_MAX_VOLUME));
+}
 
 }  // namespace
 
@@ -41,12 +47,51 @@ SdlAudioBackend::SdlAudioBackend()
             formats & MIX_INIT_MP3 ? "" : " mp3", formats & MIX_INIT_OGG ? "" : " ogg");
     m_device = true;
     m_owners.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+    m_effectsVolume = mixerVolume(1.0f);
+    Mix_Volume(-1, m_effectsVolume);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&frequency, &format, &channels) != 0 && format == AUDIO_S16SYS) {
+        m_headroom = std::make_unique<MixHeadroom>(frequency);
+        Mix_SetPostMix(&SdlAudioBackend::postMix, this);
+    } else {
+        log("the audio device mixes in format 0x%x; sounds play without the limiter", format);
+    }
+    applyMusicVolume();
+}
+
+void SdlAudioBackend::postMix(void* backend, uint8_t* stream, int length)
+{
+    auto* self = static_cast<SdlAudioBackend*>(backend);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    self->m_headroom->processOutput(reinterpret_cast<int16_t*>(stream), length / 2, channels);
+    // The mixer's audio lock is the thread's own here (it is recursive), and the new volume
+    // reaches the music from the next block on.
+    self->applyMusicVolume();
+}
+
+void SdlAudioBackend::measureEffect(int channel, void* stream, int length, void* backend)
+{
+    (void)channel;
+    auto* self = static_cast<SdlAudioBackend*>(backend);
+    self->m_headroom->measureEffect(static_cast<const int16_t*>(stream), length / 2,
+                                    self->m_effectsLevel.load(std::memory_order_relaxed));
+}
+
+void SdlAudioBackend::applyMusicVolume()
+{
+    const float gain = m_headroom ? m_headroom->musicGain() : 1.0f;
+    const int volume = mixerVolume(m_musicLevel.load(std::memory_order_relaxed) * gain);
+    if (Mix_VolumeMusic(-1) != volume) Mix_VolumeMusic(volume);
 }
 
 SdlAudioBackend::~SdlAudioBackend()
 {
     if (m_device) {
         Mix_HaltChannel(-1);
+        Mix_SetPostMix(nullptr, nullptr);
         freeMusic();
         for (auto& entry : m_chunks)
             if (entry.second) Mix_FreeChunk(entry.second);
@@ -120,7 +165,8 @@ bool SdlAudioBackend::isMusicPlaying()
 
 void SdlAudioBackend::setMusicVolume(float volume)
 {
-    if (m_device) Mix_VolumeMusic(mixerVolume(volume));
+    m_musicLevel.store(volume, std::memory_order_relaxed);
+    if (m_device) applyMusicVolume();
 }
 
 Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path)
@@ -167,6 +213,13 @@ void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop
     }
     // Whatever id the channel had before ended with its sound: it no longer reaches this channel.
     m_owners[static_cast<size_t>(channel)] = id;
+    if (m_headroom) {
+        // The mixer drops a channel's effects when its sound ends, but one that ended before
+        // its effect was registered would keep it: never measure a channel twice.
+        while (Mix_UnregisterEffect(channel, &SdlAudioBackend::measureEffect) != 0) {
+        }
+        Mix_RegisterEffect(channel, &SdlAudioBackend::measureEffect, nullptr, this);
+    }
     if (m_effectsPaused) Mix_Pause(channel);
 }
 
@@ -210,6 +263,7 @@ void SdlAudioBackend::resumeEffects()
 
 void SdlAudioBackend::setEffectsVolume(float volume)
 {
+    m_effectsLevel.store(volume, std::memory_order_relaxed);
     m_effectsVolume = mixerVolume(volume);
     if (m_device) Mix_Volume(-1, m_effectsVolume);
 }

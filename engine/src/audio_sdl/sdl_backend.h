@@ -4,7 +4,9 @@
 
 #include "engine/audio_sdl.h"
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
 namespace engine::detail {
+
+class MixHeadroom;
 
 class SdlAudioBackend final : public AudioBackend {
 public:
@@ -51,6 +55,11 @@ private:
     // The decoded sound of `path`, loaded on first use; nullptr (logged once) when unreadable.
     Mix_Chunk* chunkFor(const std::string& path);
     void freeMusic();
+    // Sets the music's device volume from the game's volume and the ducking gain.
+    void applyMusicVolume();
+    // The mixer's callbacks (audio thread): headroom, limiter and ducking, see mix_headroom.h.
+    static void postMix(void* backend, uint8_t* stream, int length);
+    static void measureEffect(int channel, void* stream, int length, void* backend);
 
     bool m_device = false;
     bool m_audioSubsystem = false;
@@ -66,6 +75,10 @@ private:
     bool m_effectsPaused = false;
     bool m_musicPaused = false;
     int m_effectsVolume = 128;
+    // The game's volumes 0..1, read on the audio thread.
+    std::atomic<float> m_musicLevel{1.0f};
+    std::atomic<float> m_effectsLevel{1.0f};
+    std::unique_ptr<MixHeadroom> m_headroom;  // null when the device's format is not 16-bit
     bool m_channelsFullLogged = false;
 };
 
