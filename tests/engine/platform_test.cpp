@@ -4,6 +4,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/message_box.h"
+#include "engine/number_text.h"
 #include "engine/store.h"
 #include "engine/trace.h"
 #include "test_support.h"
@@ -372,3 +373,23 @@ TEST_F(Platform, MessageBoxGoesToTheTraceAndTheHostHandler)
 }
 
 }  // namespace
+
+// The store's float text and the readers behind it: shortest text that reads back exactly, and a
+// reader that takes plain decimals only.
+TEST(NumberText, FloatsGetTheShortestTextThatReadsBackAndReadersTakePlainDecimalsOnly)
+{
+    for (float value : {0.1f, 1.0f, -2.5f, 1e10f, 3.4028235e38f, 1.17549435e-38f, 0.3333333f, 768.0f, 0.0f}) {
+        const std::string text = engine::shortestFloatText(value);
+        ASSERT_EQ(engine::parseFloat(text), value) << text;
+    }
+    EXPECT_EQ(engine::shortestFloatText(0.1f), "0.1");
+    EXPECT_EQ(engine::shortestFloatText(1.0f), "1");
+    EXPECT_EQ(engine::shortestFloatText(-2.5f), "-2.5");
+
+    EXPECT_EQ(engine::parseDouble("12.5e-1"), 1.25);
+    EXPECT_EQ(engine::parseDouble(".5"), 0.5);
+    EXPECT_EQ(engine::parseDouble("-7"), -7.0);
+    for (const char* bad : {"", " 1", "+1", "1 ", "0x10", "1e", "e5", ".", "-", "1.2.3", "infinity", "1e999"}) {
+        EXPECT_FALSE(engine::parseDouble(bad)) << '"' << bad << '"';
+    }
+}

@@ -2,11 +2,11 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/number_text.h"
 #include "engine/trace.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 
 namespace engine {
@@ -24,11 +24,7 @@ float clampVolume(float volume)
 // The float as the number its shortest decimal form names, so 0.1f reports as 0.1.
 double reportable(float value)
 {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    double out = value;
-    std::from_chars(buffer, end, out);
-    return out;
+    return parseDouble(shortestFloatText(value)).value_or(static_cast<double>(value));
 }
 
 }  // namespace

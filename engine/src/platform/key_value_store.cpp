@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/number_text.h"
 #include "engine/trace.h"
 
 #include <nlohmann/json.hpp>
@@ -85,13 +86,6 @@ std::optional<std::string> unescape(std::string_view text)
     return out;
 }
 
-std::string floatText(float value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 template <class T>
 std::optional<T> parseNumber(std::string_view text)
 {
@@ -105,8 +99,7 @@ std::optional<T> parseNumber(std::string_view text)
 nlohmann::json floatJson(float value)
 {
     if (!std::isfinite(value)) return nullptr;
-    const std::string text = floatText(value);
-    return parseNumber<double>(text).value_or(static_cast<double>(value));
+    return parseDouble(shortestFloatText(value)).value_or(static_cast<double>(value));
 }
 
 int32_t floatToInt(float value)
@@ -138,7 +131,7 @@ std::string encode(const Values& values)
         else if (const int32_t* i = std::get_if<int32_t>(&value))
             out += std::to_string(*i);
         else if (const float* f = std::get_if<float>(&value))
-            out += floatText(*f);
+            out += shortestFloatText(*f);
         else
             appendEscaped(out, std::get<std::string>(value));
         out += '\n';
@@ -188,7 +181,7 @@ std::optional<Values> decode(std::string_view text)
             break;
         }
         case 'f': {
-            const auto number = parseNumber<float>(field);
+            const auto number = parseFloat(field);
             if (!number) return std::nullopt;
             value = *number;
             break;

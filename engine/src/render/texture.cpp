@@ -30,7 +30,9 @@ std::string fileStamp(const std::string& path)
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     auto time = std::filesystem::last_write_time(path, error);
-    return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+    // The clock's count is 128 bits wide in some standard libraries, which to_string does not take.
+    const auto ticks = static_cast<long long>(time.time_since_epoch().count());
+    return std::to_string(size) + ":" + std::to_string(ticks);
 }
 
 }  // namespace

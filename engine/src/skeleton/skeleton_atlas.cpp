@@ -1,7 +1,9 @@
 #include "engine/skeleton_atlas.h"
 
-#include <charconv>
+#include "engine/number_text.h"
+
 #include <cmath>
+#include <optional>
 
 namespace engine {
 
@@ -39,8 +41,11 @@ bool toFloat(std::string_view s, float& out)
         return false;
     if (s.front() == '+')
         s.remove_prefix(1);
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+    const std::optional<float> value = parseFloat(s);
+    if (!value || !std::isfinite(*value))
+        return false;
+    out = *value;
+    return true;
 }
 
 bool toInt(std::string_view s, int& out)

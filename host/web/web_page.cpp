@@ -1,0 +1,210 @@
+#include "web/web_page.h"
+
+#include "web/web_audio_backend.h"
+#include "web/web_host_backend.h"
+
+#include "app/app_entry.h"
+#include "headless/scene_dump.h"
+
+#include "engine/context.h"
+#include "engine/director.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/message_box.h"
+#include "engine/scene.h"
+#include "engine/trace.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace web {
+
+namespace {
+
+// Copies the frame to the canvas; saves the writable folder to the browser's storage; passes an
+// event of the game to the page (which the browser test reads).
+EM_JS(void, jsPresent, (const uint8_t* pixels, int width, int height), {
+    Module.webPage.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(void, jsSaveStorage, (), {
+    Module.webPage.saveStorage();
+});
+EM_JS(void, jsGameEvent, (const char* ev, const char* fields), {
+    if (Module.webPage.onGameEvent) Module.webPage.onGameEvent(UTF8ToString(ev), UTF8ToString(fields));
+});
+EM_JS(void, jsMessageBox, (const char* title, const char* text), {
+    Module.webPage.messageBox(UTF8ToString(title), UTF8ToString(text));
+});
+
+// Watches the game's events for writes that must reach the browser's storage, and hands every
+// event to the page.
+class PageEvents final : public engine::TraceSink {
+public:
+    void event(std::string_view ev, const nlohmann::json& fields) override
+    {
+        if ((ev == "store" && fields.value("op", "") == "flush") || ev == "file") storageChanged = true;
+        const std::string name(ev);
+        jsGameEvent(name.c_str(), fields.dump().c_str());
+    }
+    bool storageChanged = false;
+};
+
+struct Page {
+    std::unique_ptr<engine::Context> context;
+    engine::Image frame;
+    PageEvents events;
+    struct Callback {
+        std::string name;
+        std::optional<std::string> text;
+    };
+    std::vector<Callback> callbacks;
+    std::string answer;  // the text the last web_dump / web_find returned
+};
+
+Page* g_page = nullptr;
+
+engine::Director& director() { return g_page->context->director(); }
+
+EM_BOOL frame(double timeMs, void*)
+{
+    std::vector<Page::Callback> callbacks;
+    std::swap(callbacks, g_page->callbacks);
+    for (const Page::Callback& callback : callbacks) app::hostCallback(callback.name, callback.text);
+
+    director().runFrameAt(timeMs / 1000.0);
+
+    if (g_page->events.storageChanged) {
+        g_page->events.storageChanged = false;
+        jsSaveStorage();
+    }
+    jsPresent(g_page->frame.data(), g_page->frame.width(), g_page->frame.height());
+    return EM_TRUE;
+}
+
+}  // namespace
+
+void queueHostCallback(std::string name, std::optional<std::string> text)
+{
+    if (g_page) g_page->callbacks.push_back({std::move(name), std::move(text)});
+}
+
+}  // namespace web
+
+using web::g_page;
+
+extern "C" {
+
+// The canvas's drawing size changed (pixels): the frame is drawn at that size from now on.
+EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height)
+{
+    if (!g_page || width <= 0 || height <= 0) return;
+    if (g_page->frame.width() == width && g_page->frame.height() == height) return;
+    g_page->frame = engine::Image(width, height);
+    web::director().setRenderTarget(&g_page->frame);
+    web::director().setSurfaceSize(width, height);
+    web::director().drawScene(g_page->frame);
+}
+
+// A touch of one finger (pointer id) at canvas pixels: phase 0 down, 1 move, 2 up, 3 cancelled.
+EMSCRIPTEN_KEEPALIVE void web_touch(int phase, int id, double x, double y)
+{
+    if (!g_page) return;
+    const engine::Vec2 at{float(x), float(y)};
+    switch (phase) {
+    case 0: web::director().touchBegan(id, at); break;
+    case 1: web::director().touchMoved(id, at); break;
+    case 2: web::director().touchEnded(id, at); break;
+    default: web::director().touchCancelled(id); break;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_back()
+{
+    if (g_page) web::director().backKeyPressed();
+}
+
+// The page was hidden (1) or shown again (0): the app goes to the background or comes back.
+EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden)
+{
+    if (!g_page) return;
+    if (hidden) {
+        app::enteredBackground();
+    } else {
+        app::willEnterForeground();
+    }
+}
+
+// A host answer by name, with its text or null.
+EMSCRIPTEN_KEEPALIVE void web_host_callback(const char* name, const char* text)
+{
+    if (!name) return;
+    web::queueHostCallback(name, text ? std::optional<std::string>(text) : std::nullopt);
+}
+
+// What the runner's dumps report, as JSON text: "globals", "screen", "store", "audio", "files".
+EMSCRIPTEN_KEEPALIVE const char* web_dump(const char* what)
+{
+    if (!g_page || !what) return "null";
+    const std::string name = what;
+    nlohmann::json out;
+    if (name == "globals") out = app::dumpGlobals();
+    else if (name == "screen") out = app::dumpScreen();
+    else if (name == "store") out = engine::Context::dumpStore();
+    else if (name == "audio") out = engine::Context::dumpAudio();
+    else if (name == "files") out = engine::Context::dumpFiles(web::kWritableFolder);
+    g_page->answer = out.dump();
+    return g_page->answer.c_str();
+}
+
+// The centre, in design units, of the index-th (from 1) node showing `picture` in the scene the
+// player sees, as "[x, y]"; "null" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* web_find(const char* picture, int index)
+{
+    if (!g_page || !picture) return "null";
+    engine::Scene* scene = web::director().getActiveScene();
+    nlohmann::json out;
+    if (scene && index >= 1) {
+        auto nodes = runner::nodesWithPicture(*scene, picture);
+        if (size_t(index) <= nodes.size()) {
+            const engine::Vec2 centre = runner::worldBox(*nodes[index - 1]).center();
+            out = {centre.x, centre.y};
+        }
+    }
+    g_page->answer = out.dump();
+    return g_page->answer.c_str();
+}
+
+}  // extern "C"
+
+int main()
+{
+    static web::Page page;
+    g_page = &page;
+    engine::setTraceSink(&page.events);
+
+    engine::ContextSettings settings;
+    settings.resourcePaths.push_back(web::kResourceFolder);
+    settings.writablePath = web::kWritableFolder;
+    settings.audioBackend = web::createWebAudioBackend();
+    page.context = std::make_unique<engine::Context>(std::move(settings));
+    demoClass::setBackend(std::make_unique<web::WebHostBackend>(web::kWritableFolder));
+    engine::setMessageBoxHandler([](const std::string& text, const std::string& title) {
+        web::jsMessageBox(title.c_str(), text.c_str());
+    });
+
+    // The frame's first size; the page sends the canvas's own size before the first frame.
+    page.frame = engine::Image(int(engine::kDesignWidth), int(engine::kDesignHeight));
+    page.context->director().setRenderTarget(&page.frame);
+    app::libraryLoad(nullptr);
+    app::rendererInitialised(page.frame.width(), page.frame.height());
+
+    emscripten_request_animation_frame_loop(web::frame, nullptr);
+    engine::log("web: the game runs; data in the browser's storage at %s", web::kWritableFolder);
+    return 0;
+}
