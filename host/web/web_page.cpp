@@ -38,6 +38,9 @@ EM_JS(void, jsSaveStorage, (), {
 EM_JS(void, jsGameEvent, (const char* ev, const char* fields), {
     if (Module.webPage.onGameEvent) Module.webPage.onGameEvent(UTF8ToString(ev), UTF8ToString(fields));
 });
+EM_JS(void, jsGameStarted, (), {
+    Module.webPage.gameStarted();
+});
 EM_JS(void, jsMessageBox, (const char* title, const char* text), {
     Module.webPage.messageBox(UTF8ToString(title), UTF8ToString(text));
 });
@@ -64,7 +67,7 @@ struct Page {
         std::optional<std::string> text;
     };
     std::vector<Callback> callbacks;
-    std::string answer;  // the text the last web_dump / web_find returned
+    std::string answer;  // the text the last web_dump returned
 };
 
 Page* g_page = nullptr;
@@ -147,7 +150,8 @@ EMSCRIPTEN_KEEPALIVE void web_host_callback(const char* name, const char* text)
     web::queueHostCallback(name, text ? std::optional<std::string>(text) : std::nullopt);
 }
 
-// What the runner's dumps report, as JSON text: "globals", "screen", "store", "audio", "files".
+// What the runner's dumps report, as JSON text: "globals", "screen", "store", "audio", "files",
+// "pictures" (the pictures drawn now with their centres in design units).
 EMSCRIPTEN_KEEPALIVE const char* web_dump(const char* what)
 {
     if (!g_page || !what) return "null";
@@ -158,23 +162,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_dump(const char* what)
     else if (name == "store") out = engine::Context::dumpStore();
     else if (name == "audio") out = engine::Context::dumpAudio();
     else if (name == "files") out = engine::Context::dumpFiles(web::kWritableFolder);
-    g_page->answer = out.dump();
-    return g_page->answer.c_str();
-}
-
-// The centre, in design units, of the index-th (from 1) node showing `picture` in the scene the
-// player sees, as "[x, y]"; "null" when there is none.
-EMSCRIPTEN_KEEPALIVE const char* web_find(const char* picture, int index)
-{
-    if (!g_page || !picture) return "null";
-    engine::Scene* scene = web::director().getActiveScene();
-    nlohmann::json out;
-    if (scene && index >= 1) {
-        auto nodes = runner::nodesWithPicture(*scene, picture);
-        if (size_t(index) <= nodes.size()) {
-            const engine::Vec2 centre = runner::worldBox(*nodes[index - 1]).center();
-            out = {centre.x, centre.y};
-        }
+    else if (name == "pictures") {
+        if (engine::Scene* scene = web::director().getActiveScene()) out = runner::describePictures(*scene);
     }
     g_page->answer = out.dump();
     return g_page->answer.c_str();
@@ -193,6 +182,10 @@ int main()
     settings.writablePath = web::kWritableFolder;
     settings.audioBackend = web::createWebAudioBackend();
     page.context = std::make_unique<engine::Context>(std::move(settings));
+    // Scene changes reach the page as the runner's trace names them.
+    page.context->director().setSceneObserver([](engine::Scene& scene, float seconds) {
+        engine::trace("scene", {{"class", scene.screenClassName()}, {"transition", seconds}});
+    });
     demoClass::setBackend(std::make_unique<web::WebHostBackend>(web::kWritableFolder));
     engine::setMessageBoxHandler([](const std::string& text, const std::string& title) {
         web::jsMessageBox(title.c_str(), text.c_str());
@@ -205,6 +198,7 @@ int main()
     app::rendererInitialised(page.frame.width(), page.frame.height());
 
     emscripten_request_animation_frame_loop(web::frame, nullptr);
+    web::jsGameStarted();
     engine::log("web: the game runs; data in the browser's storage at %s", web::kWritableFolder);
     return 0;
 }

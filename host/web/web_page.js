@@ -157,6 +157,11 @@ var Module = typeof Module !== "undefined" ? Module : {};
     });
   });
   Module.onRuntimeInitialized = function () {
+    // A page that embeds the game (or a test) may change the content before the game starts.
+    if (typeof Module.beforeGame === "function") Module.beforeGame();
+  };
+  // The module's main has made the game: from now on it takes the page's events and sizes.
+  page.gameStarted = function () {
     ready = true;
     layout();
   };

@@ -1,0 +1,294 @@
+// The web page played in a real browser: Debian's Chromium (headless) driven by puppeteer-core.
+//
+//   node browser_test.mjs SITE_FOLDER [--chromium PATH]
+//
+// Serves SITE_FOLDER (build-web/) on the loopback and plays the page at a tablet's and a phone's
+// size with touch events: the home screen's pixels, the music switch, the page hidden and shown, a
+// reload with the browser's storage, play through the story to the level screen and into the
+// flower bath, a tool used there, the back key, the parental gate before a share (a wrong answer shares
+// nothing, a right one hands the picture on), then a missing content file and a browser without
+// Web Audio. Exits 0 when every check passed; prints one line per check.
+import puppeteer from "puppeteer-core";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+
+const args = process.argv.slice(2);
+const site = path.resolve(args[0] || "build-web");
+const chromium = args.includes("--chromium") ? args[args.indexOf("--chromium") + 1] : "/usr/bin/chromium";
+
+let failures = 0;
+function check(ok, what, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? ": " + detail : ""}`);
+  if (!ok) failures++;
+  return ok;
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---- A static server for the page, loopback only.
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+  const file = path.join(site, name.endsWith("/") ? name + "index.html" : name);
+  if (!file.startsWith(site)) { response.writeHead(403); response.end(); return; }
+  fs.readFile(file, (error, data) => {
+    if (error) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
+    response.end(data);
+  });
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+const launchArgs = ["--disable-gpu", "--autoplay-policy=user-gesture-required", "--mute-audio"];
+// Chromium's sandbox cannot run as root; a normal user keeps it.
+if (process.getuid && process.getuid() === 0) launchArgs.push("--no-sandbox");
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: launchArgs });
+const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "moonpetal-web-downloads-"));
+
+// ---- Helpers on one page.
+async function openPage({ width, height, scale, prepare } = {}) {
+  const page = await browser.newPage();
+  const log = [];
+  page.on("console", (message) => log.push(message.text()));
+  page.on("pageerror", (error) => log.push("page error: " + error.message));
+  await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  if (prepare) await page.evaluateOnNewDocument(prepare);
+  const opened = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.webPage && Module.webPage.firstFrameMs !== null, { timeout: 30000 });
+  return { page, log, firstFrame: Date.now() - opened };
+}
+
+const dump = (page, what) => page.evaluate((w) => JSON.parse(Module.ccall("web_dump", "string", ["string"], [w])), what);
+const scenes = (page) => page.evaluate(() => Module.webPage.events.filter((e) => e.ev === "scene").map((e) => e.class));
+async function waitForScene(page, name, timeout = 15000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    const list = await scenes(page);
+    if (list[list.length - 1] === name) return true;
+    await sleep(200);
+  }
+  return false;
+}
+
+// Design units (768 x 1024, origin bottom left) to the page's CSS pixels.
+async function toPage(page, x, y) {
+  const box = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+  return [box[0] + (x / 768) * box[2], box[1] + (1 - y / 1024) * box[3]];
+}
+async function pictureAt(page, name, index = 1) {
+  const pictures = await dump(page, "pictures");
+  const found = (pictures || []).find((p) => p.name === name && p.index === index);
+  return found ? found.centre : null;
+}
+async function tapPicture(page, name, index = 1) {
+  const centre = await pictureAt(page, name, index);
+  if (!centre) return false;
+  const [x, y] = await toPage(page, centre[0], centre[1]);
+  await page.touchscreen.touchStart(x, y);
+  await sleep(60);
+  await page.touchscreen.touchEnd();
+  await sleep(60);
+  return true;
+}
+async function drag(page, points) {
+  const [x0, y0] = await toPage(page, points[0][0], points[0][1]);
+  await page.touchscreen.touchStart(x0, y0);
+  for (const [dx, dy] of points.slice(1)) {
+    const [x, y] = await toPage(page, dx, dy);
+    await sleep(40);
+    await page.touchscreen.touchMove(x, y);
+  }
+  await sleep(40);
+  await page.touchscreen.touchEnd();
+}
+const canvasPixels = (page) => page.evaluate(() => {
+  const c = Module.canvas, data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const colours = new Set();
+  let black = 0;
+  for (let i = 0; i < data.length; i += 4 * 97) {
+    colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    if (data[i] + data[i + 1] + data[i + 2] < 24) black++;
+  }
+  // The home screen's night sky at the top, the play button's green near the bottom centre.
+  const at = (x, y) => { const k = (Math.floor(y * c.height) * c.width + Math.floor(x * c.width)) * 4; return [data[k], data[k + 1], data[k + 2]]; };
+  return { width: c.width, height: c.height, colours: colours.size, blackShare: black / (data.length / (4 * 97)), sky: at(0.5, 0.45), play: at(0.45, 0.95) };
+});
+async function answerGate(page, right) {
+  await page.waitForSelector("#gate.open", { timeout: 5000 });
+  const question = await page.$eval("#gate-question", (q) => q.textContent);
+  const words = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"];
+  const m = question.match(/what is (\w+) (plus|times) (\w+)\?/);
+  const a = words.indexOf(m[1]), b = words.indexOf(m[3]);
+  const answer = m[2] === "plus" ? a + b : a * b;
+  await page.type("#gate-answer", String(right ? answer : answer + 1));
+  await page.click("#gate-ok");
+  await sleep(300);
+}
+const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
+
+// ---- Tablet: the whole route.
+{
+  const { page, log, firstFrame } = await openPage({ width: 810, height: 1080, scale: 2 });
+  check(firstFrame < 3000, "first frame within 3 s of opening the page", `${firstFrame} ms`);
+  check(await waitForScene(page, "Main_Screen"), "the home screen runs");
+  await sleep(3500);
+
+  const pixels = await canvasPixels(page);
+  const box = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+  check(Math.abs(box[2] / box[3] - 0.75) < 0.01 && Math.abs(box[0] * 2 + box[2] - 810) < 2 && Math.abs(box[1] * 2 + box[3] - 1080) < 2,
+    "the canvas keeps the 3:4 frame, centred", box.map(Math.round).join(" "));
+  check(pixels.width === 768 && pixels.height === 1024, "the frame is drawn at the design size", `${pixels.width} x ${pixels.height}`);
+  check(pixels.colours > 200 && pixels.blackShare < 0.05, "the home screen is drawn", `${pixels.colours} colours, ${(pixels.blackShare * 100).toFixed(1)} % black`);
+  check(pixels.sky[2] > pixels.sky[0] && pixels.sky[2] > 60, "the night sky above the princess is blue", pixels.sky.join(","));
+  check(pixels.play[1] > pixels.play[0] && pixels.play[1] > pixels.play[2], "the play button is green", pixels.play.join(","));
+
+  // Sound: the music was asked for before any touch; the first touch lets it sound.
+  let audio = await page.evaluate(() => Module.webAudio.state());
+  check(audio.music && audio.music.file === "Main Screen.mp3", "the menu music was requested at launch", JSON.stringify(audio.music));
+
+  // Share from the home screen: the gate first; a wrong answer shares nothing.
+  check(await tapPicture(page, "main_share.png"), "the share button is there");
+  await answerGate(page, false);
+  check((await shares(page)).length === 0, "a wrong answer at the gate shares nothing");
+  const framesBefore = await page.evaluate(() => Module.webPage.frames);
+  await sleep(500);
+  check(await page.evaluate((f) => Module.webPage.frames > f, framesBefore), "the game goes on after a refused share");
+  await sleep(1500);
+  check(await tapPicture(page, "main_share.png"), "the share button again");
+  await answerGate(page, true);
+  await sleep(500);
+  const handed = await shares(page);
+  check(handed.length === 1 && handed[0].name === "Image_Save.png" && handed[0].size > 1000, "a right answer hands the picture on", JSON.stringify(handed));
+  const downloaded = fs.readdirSync(downloads).filter((f) => f.endsWith(".png"));
+  const png = downloaded.length ? fs.readFileSync(path.join(downloads, downloaded[0])) : Buffer.alloc(0);
+  check(png.subarray(1, 4).toString() === "PNG", "the picture arrives as a PNG download (no Web Share here)", downloaded.join(","));
+
+  audio = await page.evaluate(() => ({ state: Module.webAudio.state(), stats: Module.webAudio.stats }));
+  check(audio.stats.unlocked && audio.state.context === "running", "Web Audio runs after the first touch", audio.state.context);
+  check(audio.stats.started > 0 && audio.stats.files.includes("Main Screen.mp3"), "sounds were started through Web Audio", audio.stats.files.slice(0, 6).join(", "));
+
+  // The music switch off: the game's switch and the volume it sets.
+  await sleep(1500);
+  check(await tapPicture(page, "main_soundon.png"), "the music button is there");
+  await sleep(400);
+  const globals = await dump(page, "globals");
+  audio = await page.evaluate(() => Module.webAudio.state());
+  check(globals.music === 0 && audio.volumes.music === 0, "the music is switched off", `music ${globals.music}, volume ${audio.volumes.music}`);
+
+  // The page hidden and shown: background silences everything, foreground brings back only what is on.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  const away = await page.evaluate(() => Module.webAudio.state().volumes);
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => false });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  const back = await page.evaluate(() => Module.webAudio.state().volumes);
+  check(away.music === 0 && away.effects === 0 && back.music === 0 && back.effects === 1,
+    "hidden page: silent; shown again: effects back, music still off", JSON.stringify({ away, back }));
+
+  // Reload: the store and the pictures come back from the browser's storage.
+  await page.evaluate(() => Module.webPage.storageIdle());
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.webPage && Module.webPage.firstFrameMs !== null, { timeout: 30000 });
+  await waitForScene(page, "Main_Screen");
+  const store = await dump(page, "store");
+  const files = await dump(page, "files");
+  check(store["SpineDataFlag_"] !== undefined && store["SpineResetData"]?.value === 1000,
+    "the stored keys survive a reload (the second launch's housekeeping ran)", Object.keys(store).join(","));
+  check(JSON.stringify(files).includes("Image_Save.png"), "the shared picture survives a reload", JSON.stringify(files));
+  const musicAfter = (await dump(page, "globals")).music;
+  check(musicAfter === 1, "after the reload the music switch is on again, as at every launch of the game", `music ${musicAfter}`);
+
+  // Play: home, the story skipped page by page, the level screen.
+  await sleep(3500);
+  check(await tapPicture(page, "main_play.png"), "the play button is there");
+  check(await waitForScene(page, "Story_View", 10000), "play leads to the story");
+  for (let i = 0; i < 4; i++) {
+    await sleep(i < 2 ? 2500 : 5000);
+    await tapPicture(page, "story_skip.png");
+  }
+  check(await waitForScene(page, "Level_Screen", 20000), "the story leads to the level screen", (await scenes(page)).join(" > "));
+
+  await sleep(2500);
+  check(await tapPicture(page, "LevelImg01.png"), "the flower bath's picture is there");
+  check(await waitForScene(page, "Flower_Bath", 10000), "the level screen leads into the flower bath");
+  await sleep(5500);
+  const leavesBefore = (await dump(page, "screen")).leaf_flags.filter(Boolean).length;
+  const tool = await pictureAt(page, "Fb_Tool1.png");
+  await drag(page, [tool, [451, 403.2], [481, 419.2], [629, 315.2], [659, 331.2], [663, 413.6], [693, 429.6]]);
+  await sleep(500);
+  const leavesAfter = (await dump(page, "screen")).leaf_flags.filter(Boolean).length;
+  check(leavesAfter < leavesBefore, "the duster sweeps leaves off in the first level", `${leavesBefore} leaves, then ${leavesAfter}`);
+
+  // The back key in a level leads to the level screen.
+  await sleep(1000);
+  await page.keyboard.press("Escape");
+  check(await waitForScene(page, "Level_Screen", 5000), "Escape is the back key (level to level screen)", (await scenes(page)).slice(-3).join(" > "));
+
+  const errors = log.filter((line) => line.startsWith("page error"));
+  check(errors.length === 0, "no script errors on the page", errors.join(" | "));
+  await page.close();
+}
+
+// ---- Phone: the same page in a narrow window.
+{
+  const { page, log } = await openPage({ width: 390, height: 844, scale: 3 });
+  const box = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+  check(Math.abs(box[2] - 390) < 1 && Math.abs(box[3] - 520) < 1 && Math.abs(box[1] - 162) < 1, "phone: the frame fills the width, centred", box.map(Math.round).join(" "));
+  await waitForScene(page, "Main_Screen");
+  await sleep(3500);
+  check((await canvasPixels(page)).colours > 200, "phone: the home screen is drawn");
+  await tapPicture(page, "main_play.png");
+  check(await waitForScene(page, "Story_View", 10000), "phone: a touch on play leads to the story");
+  const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport ? window.visualViewport.scale : 1]);
+  check(scrolled[0] === 0 && scrolled[1] === 0 && scrolled[2] === 1, "phone: the page neither scrolled nor zoomed", scrolled.join(","));
+  check(!log.some((line) => line.startsWith("page error")), "phone: no script errors");
+  await page.close();
+}
+
+// ---- A missing content file: one log line, and the game goes on.
+{
+  const { page, log } = await openPage({
+    width: 768, height: 1024, scale: 1,
+    prepare: () => { window.Module = { beforeGame: () => Module.FS.unlink("/resources/main_title.png") }; },
+  });
+  await waitForScene(page, "Main_Screen");
+  await sleep(3500);
+  const missing = await page.evaluate(() => Module.webPage.events.filter((e) => e.ev === "missing").map((e) => e.name));
+  check(missing.includes("main_title.png") && log.some((line) => line.includes("main_title.png")),
+    "a missing picture is logged", log.filter((line) => line.includes("main_title.png")).join(" | "));
+  await tapPicture(page, "main_play.png");
+  check(await waitForScene(page, "Story_View", 10000), "without the picture the game goes on to the story");
+  await page.close();
+}
+
+// ---- A browser without Web Audio: the game plays silently.
+{
+  const { page, log } = await openPage({
+    width: 768, height: 1024, scale: 1,
+    prepare: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+  });
+  await waitForScene(page, "Main_Screen");
+  await sleep(3500);
+  await tapPicture(page, "main_play.png");
+  check(await waitForScene(page, "Story_View", 10000), "without Web Audio the game goes on to the story");
+  const stats = await page.evaluate(() => Module.webAudio.stats);
+  check(!stats.available && stats.started === 0 && log.some((line) => line.includes("plays silently")),
+    "without Web Audio nothing is played and one line says so");
+  check(!log.some((line) => line.startsWith("page error")), "without Web Audio: no script errors", log.filter((l) => l.startsWith("page error")).join(" | "));
+  await page.close();
+}
+
+await browser.close();
+server.close();
+fs.rmSync(downloads, { recursive: true, force: true });
+console.log(failures === 0 ? "browser test: all checks passed" : `browser test: ${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
