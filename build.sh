@@ -2,7 +2,9 @@
 # The project's two set-up commands:
 #   ./build.sh play   installs what is missing, builds the game and opens it in a window
 #   ./build.sh test   installs what is missing, builds everything with the address and
-#                     undefined-behaviour sanitizers and runs every test
+#                     undefined-behaviour sanitizers and runs every test, the web page's in Chromium
+#   ./build.sh web    builds the web page into build-web/ and serves it on the loopback
+#                     (--no-serve only builds)
 # Extra arguments after `play` go to the game (for example --window 600x800 or --mute).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,9 +19,14 @@ packages=(
   openjdk-17-jdk-headless libegl-dev libgles-dev libgl1-mesa-dri
 )
 
+# The web page: Emscripten, what builds the libraries from their source packages, and the browser
+# its test plays in (node and npm for the test's driver, unless the machine has them already).
+web_packages=(emscripten node-acorn dpkg-dev python3 chromium chromium-driver)
+command -v npm >/dev/null && command -v node >/dev/null || web_packages+=(nodejs npm)
+
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -72,6 +79,17 @@ arm64_test() {
     --gtest_filter='*VectorFormIsTaken' | grep 'vector paths: 128-bit (NEON)'
 }
 
+# build_web RESOURCES: the page into build-web/ with the content generated into RESOURCES.
+build_web() {
+  MOONPETAL_JOBS="$jobs" host/web/build_web.sh build-web "$1"
+}
+
+# The page played in Debian's Chromium (tests/web/browser_test.mjs), its driver from npm as locked.
+test_web() {
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  node tests/web/browser_test.mjs build-web
+}
+
 case "${1:-}" in
   play)
     shift
@@ -81,15 +99,27 @@ case "${1:-}" in
     exec build/moonpetal "$@"
     ;;
   test)
-    install_missing
+    install_missing "${web_packages[@]}"
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DMOONPETAL_SANITIZE=ON -DMOONPETAL_WERROR=ON
     cmake --build build-test -j "$jobs"
     ctest --test-dir build-test --output-on-failure -j "$jobs"
     arm64_test
+    # The web page, built Release with the content the test build generated, then played.
+    build_web build-test/resources
+    test_web
+    ;;
+  web)
+    shift
+    install_missing "${web_packages[@]}"
+    cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOONPETAL_TESTS=OFF -DMOONPETAL_DESKTOP=OFF
+    cmake --build build-web/native --target moonpetal_assets -j "$jobs"
+    build_web build-web/native/resources
+    [ "${1:-}" = "--no-serve" ] && exit 0
+    exec python3 host/web/serve.py build-web --host "${MOONPETAL_WEB_HOST:-127.0.0.1}" --port "${MOONPETAL_WEB_PORT:-8080}"
     ;;
   *)
-    echo "usage: ./build.sh play [game options] | ./build.sh test" >&2
+    echo "usage: ./build.sh play [game options] | ./build.sh test | ./build.sh web [--no-serve]" >&2
     exit 2
     ;;
 esac

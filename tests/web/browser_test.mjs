@@ -106,6 +106,18 @@ async function drag(page, points) {
   await sleep(40);
   await page.touchscreen.touchEnd();
 }
+// Taps the story's skip button whenever it shows, until the level screen runs.
+async function skipStory(page, timeout = 45000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    const list = await scenes(page);
+    const last = list[list.length - 1];
+    if (last === "Level_Screen") return true;
+    if (last === "Story_View" && (await tapPicture(page, "story_skip.png"))) await sleep(1500);
+    else await sleep(300);
+  }
+  return false;
+}
 const canvasPixels = (page) => page.evaluate(() => {
   const c = Module.canvas, data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
   const colours = new Set();
@@ -131,8 +143,19 @@ async function answerGate(page, right) {
 }
 const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
 
+// Runs one part of the test; an error in it is a failed check, and the other parts still run.
+async function part(name, body) {
+  const start = Date.now();
+  try {
+    await body();
+  } catch (error) {
+    check(false, name + " ran to its end", String(error && error.stack || error).split("\n").slice(0, 3).join(" | "));
+  }
+  console.log(`---- ${name}: ${((Date.now() - start) / 1000).toFixed(1)} s`);
+}
+
 // ---- Tablet: the whole route.
-{
+await part("tablet", async () => {
   const { page, log, firstFrame } = await openPage({ width: 810, height: 1080, scale: 2 });
   check(firstFrame < 3000, "first frame within 3 s of opening the page", `${firstFrame} ms`);
   check(await waitForScene(page, "Main_Screen"), "the home screen runs");
@@ -211,22 +234,18 @@ const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
   await sleep(3500);
   check(await tapPicture(page, "main_play.png"), "the play button is there");
   check(await waitForScene(page, "Story_View", 10000), "play leads to the story");
-  for (let i = 0; i < 4; i++) {
-    await sleep(i < 2 ? 2500 : 5000);
-    await tapPicture(page, "story_skip.png");
-  }
-  check(await waitForScene(page, "Level_Screen", 20000), "the story leads to the level screen", (await scenes(page)).join(" > "));
-
+  check(await skipStory(page), "the story, skipped page by page, leads to the level screen", (await scenes(page)).join(" > "));
   await sleep(2500);
   check(await tapPicture(page, "LevelImg01.png"), "the flower bath's picture is there");
   check(await waitForScene(page, "Flower_Bath", 10000), "the level screen leads into the flower bath");
   await sleep(5500);
-  const leavesBefore = (await dump(page, "screen")).leaf_flags.filter(Boolean).length;
+  const leaves = async () => ((await dump(page, "screen")) || {}).leaf_flags?.filter(Boolean).length ?? -1;
+  const leavesBefore = await leaves();
   const tool = await pictureAt(page, "Fb_Tool1.png");
   await drag(page, [tool, [451, 403.2], [481, 419.2], [629, 315.2], [659, 331.2], [663, 413.6], [693, 429.6]]);
   await sleep(500);
-  const leavesAfter = (await dump(page, "screen")).leaf_flags.filter(Boolean).length;
-  check(leavesAfter < leavesBefore, "the duster sweeps leaves off in the first level", `${leavesBefore} leaves, then ${leavesAfter}`);
+  const leavesAfter = await leaves();
+  check(leavesAfter >= 0 && leavesAfter < leavesBefore, "the duster sweeps leaves off in the first level", `${leavesBefore} leaves, then ${leavesAfter}`);
 
   // The back key in a level leads to the level screen.
   await sleep(1000);
@@ -236,10 +255,10 @@ const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
   const errors = log.filter((line) => line.startsWith("page error"));
   check(errors.length === 0, "no script errors on the page", errors.join(" | "));
   await page.close();
-}
+});
 
 // ---- Phone: the same page in a narrow window.
-{
+await part("phone", async () => {
   const { page, log } = await openPage({ width: 390, height: 844, scale: 3 });
   const box = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
   check(Math.abs(box[2] - 390) < 1 && Math.abs(box[3] - 520) < 1 && Math.abs(box[1] - 162) < 1, "phone: the frame fills the width, centred", box.map(Math.round).join(" "));
@@ -252,10 +271,10 @@ const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
   check(scrolled[0] === 0 && scrolled[1] === 0 && scrolled[2] === 1, "phone: the page neither scrolled nor zoomed", scrolled.join(","));
   check(!log.some((line) => line.startsWith("page error")), "phone: no script errors");
   await page.close();
-}
+});
 
 // ---- A missing content file: one log line, and the game goes on.
-{
+await part("missing file", async () => {
   const { page, log } = await openPage({
     width: 768, height: 1024, scale: 1,
     prepare: () => { window.Module = { beforeGame: () => Module.FS.unlink("/resources/main_title.png") }; },
@@ -268,10 +287,10 @@ const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
   await tapPicture(page, "main_play.png");
   check(await waitForScene(page, "Story_View", 10000), "without the picture the game goes on to the story");
   await page.close();
-}
+});
 
 // ---- A browser without Web Audio: the game plays silently.
-{
+await part("no Web Audio", async () => {
   const { page, log } = await openPage({
     width: 768, height: 1024, scale: 1,
     prepare: () => { delete window.AudioContext; delete window.webkitAudioContext; },
@@ -285,7 +304,7 @@ const shares = (page) => page.evaluate(() => Module.webPage.shares.slice());
     "without Web Audio nothing is played and one line says so");
   check(!log.some((line) => line.startsWith("page error")), "without Web Audio: no script errors", log.filter((l) => l.startsWith("page error")).join(" | "));
   await page.close();
-}
+});
 
 await browser.close();
 server.close();
