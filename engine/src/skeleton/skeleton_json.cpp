@@ -136,7 +136,7 @@ public:
                                                  "animations", "ik", "transform", "path", "physics"};
         for (const auto& [key, value] : root.items())
             if (std::find_if(std::begin(kKnown), std::end(kKnown),
-                             [&](const char* k) { return key == k; }) == std::end(kKnown))
+                             [&name = key](const char* k) { return name == k; }) == std::end(kKnown))
                 warn("unknown section '" + key + "' (a newer kind of constraint?) is skipped");
         return m_error.empty();
     }
