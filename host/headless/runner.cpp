@@ -274,11 +274,19 @@ engine::Vec2 Runner::resolvePoint(const std::vector<std::string>& words, size_t&
         if (start >= words.size()) throw std::string("missing point");
         throw "bad point " + quoteWord(words[start]) + " (X Y, @NAME, @NAME#K, then +DX,DY)";
     }
+    if (!point->badOffset.empty())
+        throw "bad offset " + quoteWord(point->badOffset) + " after @" + point->name + " (+DX,DY: two numbers)";
     if (!point->byName) return {static_cast<float>(point->x), static_cast<float>(point->y)};
     engine::Scene* scene = engine::Director::getInstance()->getActiveScene();
     if (!scene) throw std::string("no scene is running");
     auto nodes = nodesWithPicture(*scene, point->name);
-    if (nodes.empty()) throw "node not found: no node shows the picture " + quoteWord(point->name);
+    if (nodes.empty()) {
+        std::string message = "node not found: no node shows the picture " + quoteWord(point->name);
+        const auto nearest = nearestPictureNames(*scene, point->name, 3);
+        for (size_t k = 0; k < nearest.size(); ++k)
+            message += (k == 0 ? "; pictures shown nearest to it: " : ", ") + quoteWord(nearest[k]);
+        throw message;
+    }
     if (static_cast<size_t>(point->index) > nodes.size())
         throw "node not found: " + quoteWord(point->name) + "#" + std::to_string(point->index) + " (only " +
             std::to_string(nodes.size()) + " shown)";

@@ -4,6 +4,7 @@
 #include "engine/node.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -113,6 +114,42 @@ std::vector<PictureOnScreen> picturesOnScreen(const engine::Node& root)
             continue;
         out.push_back({std::move(name), index, box, node});
     }
+    return out;
+}
+
+namespace {
+
+// Letters to insert, delete or change to turn `a` into `b`, ignoring case.
+size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            const size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> nearestPictureNames(const engine::Node& root, const std::string& name, size_t count)
+{
+    std::map<std::string, size_t> distances;
+    for (const PictureOnScreen& picture : picturesOnScreen(root))
+        distances.emplace(picture.name, editDistance(name, picture.name));
+    std::vector<std::pair<size_t, std::string>> ranked;
+    for (const auto& [picture, distance] : distances) ranked.emplace_back(distance, picture);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::string> out;
+    for (size_t k = 0; k < ranked.size() && k < count; ++k) out.push_back(ranked[k].second);
     return out;
 }
 

@@ -34,6 +34,9 @@ struct PictureOnScreen {
 // The pictures under `root` that are drawn now, in drawing order: the node and every parent
 // visible, not fully transparent, and a box of some size that overlaps the design frame.
 std::vector<PictureOnScreen> picturesOnScreen(const engine::Node& root);
+// Up to `count` names of pictures on screen nearest to `name` (fewest letters to change, case
+// ignored), nearest first: what a script that named a picture not shown may have meant.
+std::vector<std::string> nearestPictureNames(const engine::Node& root, const std::string& name, size_t count);
 // `dump pictures`: [{"name", "index", "centre": [x, y]}, ...] of `picturesOnScreen`.
 nlohmann::json describePictures(const engine::Node& root);
 

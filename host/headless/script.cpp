@@ -70,8 +70,9 @@ std::optional<unsigned long long> parseCount(const std::string& word)
 
 namespace {
 
-// Reads a trailing "+DX,DY" off `text`, if it is there.
-bool takeOffset(std::string& text, double& dx, double& dy)
+// Reads a trailing "+DX,DY" off `text`, if it is there. A tail after the last '+' with a comma in
+// it is meant as an offset: when it is not two numbers, it goes to `bad` (and off `text`).
+bool takeOffset(std::string& text, double& dx, double& dy, std::string& bad)
 {
     size_t plus = text.rfind('+');
     if (plus == std::string::npos) return false;
@@ -80,7 +81,11 @@ bool takeOffset(std::string& text, double& dx, double& dy)
     if (comma == std::string::npos) return false;
     auto x = parseNumber(tail.substr(0, comma));
     auto y = parseNumber(tail.substr(comma + 1));
-    if (!x || !y) return false;
+    if (!x || !y) {
+        bad = text.substr(plus);
+        text.erase(plus);
+        return false;
+    }
     dx = *x;
     dy = *y;
     text.erase(plus);
@@ -109,7 +114,7 @@ std::optional<PointSpec> parsePoint(const std::vector<std::string>& words, size_
     if (!first.empty() && first[0] == '@') {
         std::string name = first.substr(1);
         point.byName = true;
-        takeOffset(name, point.x, point.y);
+        takeOffset(name, point.x, point.y, point.badOffset);
         takeIndex(name, point.index);
         if (name.empty()) return std::nullopt;
         point.name = std::move(name);

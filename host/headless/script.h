@@ -34,6 +34,9 @@ struct PointSpec {
     double x = 0, y = 0;  // design units, or the offset when byName
     std::string name;     // picture file name
     int index = 1;        // K: which node of that picture, in drawing order, 1-based
+    // A trailing "+DX,DY" that is not two numbers ("+10,x"): the point is refused as a bad
+    // offset rather than searched for as part of the name.
+    std::string badOffset;
 };
 
 // Reads a point starting at words[at]; on success `at` is moved past the words it used.

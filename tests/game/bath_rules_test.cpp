@@ -43,6 +43,9 @@ struct Playthrough {
         Playthrough p;
         std::string line, turn;
         int current = -1;
+        // The route from launch comes before the bath's own part.
+        while (std::getline(in, line) && line != "# Arrival") {
+        }
         while (std::getline(in, line)) {
             line.erase(0, line.find_first_not_of(' '));
             if (line.empty() || line[0] == '#' || line.rfind("dump", 0) == 0) continue;

@@ -37,12 +37,15 @@ const std::string kToBath = R"(
     wait 9.5
 )";
 
+// A playthrough script from its "# Arrival" line on (the route there is the test's own).
 std::string readScript(const char* name)
 {
     std::ifstream in(std::string(MOONPETAL_SCENARIOS) + "/" + name);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    const std::string all = text.str();
+    const size_t arrival = all.find("\n# Arrival\n");
+    return arrival == std::string::npos ? all : all.substr(arrival + 1);
 }
 
 // A screen point for a point of the bath layer (squashed to 0.8 and lowered by 100).

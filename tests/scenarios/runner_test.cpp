@@ -316,6 +316,8 @@ TEST_F(RunnerTest, ScriptErrorsNameTheLineAndExitWithTwo)
         {"launch\nfly away\n", "line 2: unknown command \"fly\""},
         {"launch\n\n# comment\nwait soon\n", "line 4: bad number"},
         {"launch\ntap @\"no such.png\"\n", "line 2: node not found"},
+        {"launch\ntap @\"test buton.png\"\n", "nearest to it: \"test button.png\""},
+        {"launch\ntap @\"test button.png\"+10,x\n", "line 2: bad offset \"+10,x\""},
         {"launch\ntap @\"test button.png\"#2\n", "line 2: node not found"},
         {"launch\ntap 10\n", "line 2: bad point"},
         {"tap 10 10\n", "line 1: 'tap' needs the game launched"},
