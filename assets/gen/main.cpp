@@ -5,6 +5,7 @@
 // Pictures, particle files, skeletons and the text table are drawn on N threads; sounds are made
 // by espeak-ng, sox and lame when they are installed (otherwise one line says they are skipped)
 // and are only remade when their recipe changed. `manifest.txt` in DIR lists every name.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -37,17 +38,27 @@ bool drawPicture(const Resource& res, const std::string& path, std::string& erro
         error = res.name + ": unknown look '" + e.param("look", "") + "'";
         return false;
     }
-    Canvas canvas(w, h);
     double ax = 0, ay = 0;
     bool placed = std::sscanf(e.param("at", "").c_str(), "%lf,%lf", &ax, &ay) == 2;
+    // hit=WxH: a button drawn at `size` in the middle of a larger transparent picture, so that its
+    // box (what a finger must land in) is big enough for a child's finger.
+    int cw = w, ch = h;
+    if (!placed && std::sscanf(e.param("hit", "").c_str(), "%dx%d", &cw, &ch) == 2) {
+        cw = std::max(cw, w);
+        ch = std::max(ch, h);
+    } else {
+        cw = w;
+        ch = h;
+    }
+    Canvas canvas(cw, ch);
     double sx = e.number("sx", e.number("scale", 1)), sy = e.number("sy", e.number("scale", 1));
-    Affine base;
+    Affine base = Affine::translate((cw - w) / 2.0, (ch - h) / 2.0);
     if (placed) base = Affine::translate(w / 2.0, h / 2.0).after(Affine::scaling(1 / sx, 1 / sy)).after(Affine::translate(-ax, -ay));
     Pen pen(canvas, base);
     if (placed) pen.setExtent(ax - w * sx / 2, ay - h * sy / 2, w * sx, h * sy);
     else pen.setExtent(0, 0, w, h);
     look->second(pen, LookArgs{res, e});
-    if (!writePng(path, w, h, canvas.toRgba8())) {
+    if (!writePng(path, cw, ch, canvas.toRgba8())) {
         error = res.name + ": cannot write";
         return false;
     }
