@@ -95,6 +95,7 @@ int main(int argc, char** argv)
                                {"left_level", f.leftLevel},
                                {"checks", f.checks},
                                {"peak_nodes", f.peakNodes},
+                               {"pictures_seen", f.picturesSeen},
                                {"heap_early_mb", std::round(f.heapEarly / 1e5) / 10},
                                {"heap_end_mb", std::round(f.heapEnd / 1e5) / 10},
                                {"heap_growth", std::round(growth * 1000) / 1000},
@@ -103,6 +104,11 @@ int main(int argc, char** argv)
         nlohmann::json screens = nlohmann::json::object();
         for (const auto& [screen, seconds] : f.screenSeconds) screens[screen.empty() ? "none" : screen] = std::round(seconds);
         line["screen_seconds"] = screens;
+        nlohmann::json peaks = nlohmann::json::array(), home = nlohmann::json::array();
+        for (uint64_t bytes : f.heapPeakAtChecks) peaks.push_back(std::round(bytes / 1e5) / 10);
+        for (uint64_t bytes : f.heapHomeAtChecks) home.push_back(std::round(bytes / 1e5) / 10);
+        line["heap_peak_at_checks_mb"] = peaks;
+        line["heap_home_at_checks_mb"] = home;
         std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
         if (ok && tolerance >= 0 && growth > tolerance) {
             ok = false;

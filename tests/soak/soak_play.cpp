@@ -132,10 +132,13 @@ private:
     {
         m_level = level;
         m_figures = LevelFigures{};
+        m_seen.clear();
         m_figures.level = level;
         m_figures.screen = kLevelScreens[level];
         line("# ---- level " + std::to_string(level) + " (" + m_figures.screen + ")");
-        step({first ? "launch" : "relaunch"});
+        // Surfaces of other sizes and shapes than the design frame's, one per run.
+        static const char* const kSurfaces[] = {"768 1024", "1536 2048", "640 1136", "1080 1920", "600 800"};
+        step({first ? "launch " + std::string(kSurfaces[m_options.seed % 5]) : "relaunch"});
         const double goal = m_options.minutesPerLevel * 60;
         const double giveUp = goal * 3 + 600;
         double nextCheck = m_options.checkEveryMinutes * 60;
@@ -197,7 +200,8 @@ private:
 
     static bool relaunched(const std::vector<std::string>& lines)
     {
-        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l == "relaunch" || l == "launch"; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l == "relaunch" || l.rfind("launch", 0) == 0; });
     }
 
     void measure()
@@ -206,12 +210,12 @@ private:
         auto* director = engine::Director::getInstance();
         if (engine::Scene* scene = director ? director->getRunningScene() : nullptr)
             nodes = runner::nodesInDrawingOrder(*scene).size();
-        m_figures.peakNodes = std::max(m_figures.peakNodes, nodes);
         if (nodes > m_options.nodeLimit)
             return fail(std::to_string(nodes) + " nodes on " + screenClass() + " (limit " +
                         std::to_string(m_options.nodeLimit) + ")");
-        // Memory is the level's: the menus on the way in have peaks of their own.
+        // The figures are the level's: the menus on the way in have peaks of their own.
         if (screenClass() != kLevelScreens[m_level]) return;
+        m_figures.peakNodes = std::max(m_figures.peakNodes, nodes);
         const uint64_t heap = heapInUse(), rss = residentBytes();
         m_figures.heapEnd = std::max(m_figures.heapEnd, heap);
         m_figures.rssEnd = std::max(m_figures.rssEnd, rss);
@@ -315,6 +319,10 @@ private:
             ++m_figures.leftLevel;
         }
         const auto shown = pictures();
+        if (screen == kLevelScreens[m_level]) {
+            for (const auto& p : shown) m_seen.insert(p.name);
+            m_figures.picturesSeen = m_seen.size();
+        }
         if (inTransition() || screen == "LoadinScreen") {
             // Input is off while scenes change; the odd touch still goes in to prove it harmless.
             if (chance(0.2)) return gesture(shown);
@@ -462,6 +470,9 @@ private:
                 step({"back", "wait 3.5"});
         }
         if (screenClass() != kHome) return fail("stuck: the back key does not lead home from " + screenClass());
+        step({"wait 2"});
+        m_figures.heapPeakAtChecks.push_back(m_figures.heapEnd);
+        m_figures.heapHomeAtChecks.push_back(heapInUse());
         // Back on the home screen, the robot sets off again for its level.
     }
 
@@ -479,6 +490,7 @@ private:
     int m_level = 1;
     bool m_wasInLevel = false;
     LevelFigures m_figures;
+    std::set<std::string> m_seen;
 };
 
 }  // namespace

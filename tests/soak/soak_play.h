@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,14 @@ struct LevelFigures {
     double levelSeconds = 0;             // game time spent inside the level
     double segmentSeconds = 0;           // game time of the whole segment, menus included
     uint64_t steps = 0, gestures = 0, relaunches = 0, checks = 0, leftLevel = 0;
-    size_t peakNodes = 0;
+    size_t peakNodes = 0;                // in the scene tree(s) while the level was shown
+    size_t picturesSeen = 0;             // different pictures drawn while the level was shown
     // Peak heap bytes in use while the level is shown, up to earlyMinutes in it / to the end.
     uint64_t heapEarly = 0, heapEnd = 0;
     uint64_t rssEarly = 0, rssEnd = 0;    // peak resident bytes, likewise
+    // At each stuck check: the peak heap of the level so far, and the heap in use once the back key
+    // has led home (the same calm place each time, so growth there is memory kept by mistake).
+    std::vector<uint64_t> heapPeakAtChecks, heapHomeAtChecks;
     std::map<std::string, double> screenSeconds;  // game time per screen class
 };
 
