@@ -2,6 +2,7 @@
 
 #include "desktop/desktop_setup.h"
 
+#include "engine/files.h"
 #include "engine/log.h"
 
 #include <ctime>
@@ -24,6 +25,8 @@ ShellHostBackend::ShellHostBackend(std::filesystem::path writableFolder,
                                    std::filesystem::path sharedFolder, ShellRequests& requests)
     : m_writable(std::move(writableFolder)), m_shared(std::move(sharedFolder)), m_requests(requests)
 {
+    // Copies a killed process was making are no copies.
+    engine::FileUtils::removeLeftoverTemporaryFiles(m_shared.string());
 }
 
 void ShellHostBackend::callHost(std::string_view method, const std::optional<std::string>& arg)
@@ -68,11 +71,13 @@ void ShellHostBackend::share(const std::optional<std::string>& fileName)
     std::filesystem::create_directories(m_shared, ec);
     std::string stem = std::filesystem::path(*fileName).stem().string();
     std::filesystem::path copy = m_shared / freshTimestampedName(m_shared, stem, std::time(nullptr));
-    ec.clear();
-    std::filesystem::copy_file(picture, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        engine::log("host: shared picture at %s (could not keep a copy in %s: %s)", picture.string().c_str(),
-                    m_shared.string().c_str(), ec.message().c_str());
+    // Written whole or not at all, as the game's own files are: a copy cut short by the end of
+    // the process would look like a broken picture in the folder.
+    const engine::FileUtils& files = engine::FileUtils::current();
+    const std::optional<std::vector<uint8_t>> bytes = files.readFile(picture.string());
+    if (!bytes || !files.writeFileAtomically(copy.string(), *bytes)) {
+        engine::log("host: shared picture at %s (could not keep a copy in %s)", picture.string().c_str(),
+                    m_shared.string().c_str());
     } else {
         m_lastCopy = copy;
         engine::log("host: shared picture at %s, copy kept as %s", picture.string().c_str(), copy.string().c_str());

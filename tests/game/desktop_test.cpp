@@ -7,6 +7,8 @@
 
 #include "scenario.h"
 
+#include "engine/files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -300,6 +302,30 @@ TEST_F(DesktopHost, ShareKeepsADatedCopyAndAnswers)
     EXPECT_NE(host.lastSharedCopy(), firstCopy);
     EXPECT_EQ(readBytes(host.lastSharedCopy()), "second picture");
     EXPECT_EQ(readBytes(firstCopy), "first picture");
+}
+
+std::string g_renamedTemp;
+
+TEST(DesktopHostStart, CopiesAKilledShareLeftAreClearedAndCopiesAreWrittenWhole)
+{
+    TempFolder data;
+    const fs::path shared = desktop::sharedFolder(data.path);
+    fs::create_directories(shared);
+    const fs::path leftover = shared / (std::string("Image_Save-1.png") + engine::FileUtils::kTemporaryMarker + "99-0");
+    std::ofstream(leftover, std::ios::binary) << "half a pic";
+    std::ofstream(shared / "Image_Save-0.png", std::ios::binary) << "an older copy";
+    desktop::ShellRequests requests;
+    desktop::ShellHostBackend host{data.path, shared, requests};
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(readBytes(shared / "Image_Save-0.png"), "an older copy");
+
+    // The copy goes through a temporary file of the folder, renamed into place once whole
+    std::ofstream(data.path / "Image_Save.png", std::ios::binary) << "the picture";
+    engine::FileUtils::setBeforeRenameHookForTesting([](const std::string& temp) { g_renamedTemp = temp; });
+    host.callHost("SaveImageAndroidJNI", std::string("Image_Save.png"));
+    engine::FileUtils::setBeforeRenameHookForTesting(nullptr);
+    EXPECT_EQ(fs::path(g_renamedTemp).parent_path(), shared);
+    EXPECT_EQ(readBytes(host.lastSharedCopy()), "the picture");
 }
 
 TEST_F(DesktopHost, ShareOfAnythingButAFileOfTheDataFolderIsRefused)

@@ -41,6 +41,10 @@ public:
     // The writable folder, ending in '/'; created (with its parents) when set. Temporary files
     // left behind by writes that never finished are removed from it.
     void setWritablePath(const std::string& folder);
+    // Removes the temporary files of unfinished writes from `folder` itself (not its subfolders),
+    // as `setWritablePath` does for the writable folder: for a folder of its own that a host
+    // writes into, at its start.
+    static void removeLeftoverTemporaryFiles(const std::string& folder);
     const std::string& getWritablePath() const { return m_writablePath; }
     // The path relative to the writable folder, or nullopt when `path` is not inside it.
     std::optional<std::string> relativeToWritable(const std::string& path) const;
@@ -58,6 +62,9 @@ public:
     static FileUtils& current();
     // Makes `files` current; nullptr goes back to the default instance. Not owned.
     static void setCurrent(FileUtils* files);
+
+    // What the name of every temporary file of a write in progress contains.
+    static constexpr const char* kTemporaryMarker = ".partial-";
 
     // Test hook: called with the temporary path once its bytes are written and synced, just
     // before the rename. Lets a test end the process at the worst moment of a write.

@@ -24,7 +24,7 @@ FileUtils::BeforeRenameHook g_beforeRename = nullptr;
 
 // Marks the temporary files of writes in progress; a file carrying it that is still there when
 // the writable folder is set belongs to a write whose process died.
-constexpr const char* kTempMarker = ".partial-";
+constexpr const char* kTempMarker = FileUtils::kTemporaryMarker;
 
 // A file larger than this is not read into memory: nothing the game reads comes near it, and a
 // bogus size must not turn into an allocation failure.
@@ -122,7 +122,13 @@ void FileUtils::setWritablePath(const std::string& folder)
         return;
     }
     // Only the folder itself: writes never go to a subfolder the game did not create.
-    for (const auto& entry : fs::directory_iterator(m_writablePath, error)) {
+    removeLeftoverTemporaryFiles(m_writablePath);
+}
+
+void FileUtils::removeLeftoverTemporaryFiles(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.find(kTempMarker) != std::string::npos && entry.is_regular_file(error))
             fs::remove(entry.path(), error);
