@@ -2,15 +2,19 @@
 // on standard output and exit status 0 when every check held.
 //
 //   moonpetal_soak [--seed N] [--minutes M] [--levels 1,2,3,4,5] [--check-every M]
-//                  [--early-minutes M] [--memory-tolerance F] [--node-limit N]
+//                  [--early-minutes M] [--memory-tolerance F] [--floor-tolerance F] [--node-limit N]
 //                  [--script FILE] [--data-dir DIR] [--assets DIR] [--verbose]
 //
 // --minutes is the game time played inside each level. With --memory-tolerance, a level whose
-// peak heap at its end exceeds the peak up to --early-minutes by more than that share fails.
+// peak heap at its end exceeds the peak up to --early-minutes by more than that share fails. With
+// --floor-tolerance, a level whose heap floor (the least in use between two checks) is higher in
+// the second half of its checks than in the first by more than that share fails: memory kept by
+// mistake raises the floor, while the peak also moves with rare passing states.
 #include "soak_play.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,7 +27,7 @@ int usage(const char* message)
 {
     std::fprintf(stderr, "moonpetal_soak: %s\n", message);
     std::fprintf(stderr, "usage: moonpetal_soak [--seed N] [--minutes M] [--levels 1,2,3,4,5] [--check-every M]\n"
-                         "                      [--early-minutes M] [--memory-tolerance F] [--node-limit N]\n"
+                         "                      [--early-minutes M] [--memory-tolerance F] [--floor-tolerance F] [--node-limit N]\n"
                          "                      [--script FILE] [--data-dir DIR] [--assets DIR] [--verbose]\n");
     return 2;
 }
@@ -40,7 +44,7 @@ bool parseDouble(const char* text, double& out)
 int main(int argc, char** argv)
 {
     soak::Options options;
-    double tolerance = -1;
+    double tolerance = -1, floorTolerance = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--verbose") {
@@ -60,6 +64,8 @@ int main(int argc, char** argv)
             options.earlyMinutes = number;
         } else if (arg == "--memory-tolerance" && parseDouble(value, number)) {
             tolerance = number;
+        } else if (arg == "--floor-tolerance" && parseDouble(value, number)) {
+            floorTolerance = number;
         } else if (arg == "--node-limit" && parseDouble(value, number)) {
             options.nodeLimit = static_cast<size_t>(number);
         } else if (arg == "--levels") {
@@ -96,6 +102,7 @@ int main(int argc, char** argv)
                                {"checks", f.checks},
                                {"peak_nodes", f.peakNodes},
                                {"pictures_seen", f.picturesSeen},
+                               {"peak_textures", f.peakTextures},
                                {"heap_early_mb", std::round(f.heapEarly / 1e5) / 10},
                                {"heap_end_mb", std::round(f.heapEnd / 1e5) / 10},
                                {"heap_growth", std::round(growth * 1000) / 1000},
@@ -109,6 +116,20 @@ int main(int argc, char** argv)
         for (uint64_t bytes : f.heapHomeAtChecks) home.push_back(std::round(bytes / 1e5) / 10);
         line["heap_peak_at_checks_mb"] = peaks;
         line["heap_home_at_checks_mb"] = home;
+        nlohmann::json floorFigures = nlohmann::json::array();
+        for (uint64_t bytes : f.heapFloorAtChecks) floorFigures.push_back(std::round(bytes / 1e5) / 10);
+        line["heap_floor_at_checks_mb"] = floorFigures;
+        const auto& floors = f.heapFloorAtChecks;
+        const size_t half = floors.size() / 2;
+        const uint64_t floorEarly = half ? *std::min_element(floors.begin(), floors.begin() + half) : 0;
+        const uint64_t floorLate = half ? *std::min_element(floors.begin() + half, floors.end()) : 0;
+        const double floorGrowth = floorEarly ? double(floorLate) / double(floorEarly) - 1 : 0;
+        line["heap_floor_growth"] = std::round(floorGrowth * 1000) / 1000;
+        if (ok && floorTolerance >= 0 && floorGrowth > floorTolerance) {
+            ok = false;
+            failure = "level " + std::to_string(f.level) + ": the heap floor rose by " +
+                      std::to_string(floorGrowth * 100) + " % from the first half of the checks to the second";
+        }
         std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
         if (ok && tolerance >= 0 && growth > tolerance) {
             ok = false;

@@ -7,6 +7,7 @@
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,7 @@ private:
         m_level = level;
         m_figures = LevelFigures{};
         m_seen.clear();
+        m_floor = UINT64_MAX;
         m_figures.level = level;
         m_figures.screen = kLevelScreens[level];
         line("# ---- level " + std::to_string(level) + " (" + m_figures.screen + ")");
@@ -216,8 +218,10 @@ private:
         // The figures are the level's: the menus on the way in have peaks of their own.
         if (screenClass() != kLevelScreens[m_level]) return;
         m_figures.peakNodes = std::max(m_figures.peakNodes, nodes);
+        m_figures.peakTextures = std::max(m_figures.peakTextures, engine::TextureCache::current().size());
         const uint64_t heap = heapInUse(), rss = residentBytes();
         m_figures.heapEnd = std::max(m_figures.heapEnd, heap);
+        m_floor = std::min(m_floor, heap);
         m_figures.rssEnd = std::max(m_figures.rssEnd, rss);
         if (m_figures.levelSeconds <= m_options.earlyMinutes * 60) {
             m_figures.heapEarly = m_figures.heapEnd;
@@ -472,6 +476,8 @@ private:
         if (screenClass() != kHome) return fail("stuck: the back key does not lead home from " + screenClass());
         step({"wait 2"});
         m_figures.heapPeakAtChecks.push_back(m_figures.heapEnd);
+        if (m_floor != UINT64_MAX) m_figures.heapFloorAtChecks.push_back(m_floor);
+        m_floor = UINT64_MAX;
         m_figures.heapHomeAtChecks.push_back(heapInUse());
         // Back on the home screen, the robot sets off again for its level.
     }
@@ -491,6 +497,7 @@ private:
     bool m_wasInLevel = false;
     LevelFigures m_figures;
     std::set<std::string> m_seen;
+    uint64_t m_floor = UINT64_MAX;
 };
 
 }  // namespace

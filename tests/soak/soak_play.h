@@ -47,6 +47,7 @@ struct LevelFigures {
     double segmentSeconds = 0;           // game time of the whole segment, menus included
     uint64_t steps = 0, gestures = 0, relaunches = 0, checks = 0, leftLevel = 0;
     size_t peakNodes = 0;                // in the scene tree(s) while the level was shown
+    size_t peakTextures = 0;             // pictures held by the texture cache, likewise
     size_t picturesSeen = 0;             // different pictures drawn while the level was shown
     // Peak heap bytes in use while the level is shown, up to earlyMinutes in it / to the end.
     uint64_t heapEarly = 0, heapEnd = 0;
@@ -54,6 +55,9 @@ struct LevelFigures {
     // At each stuck check: the peak heap of the level so far, and the heap in use once the back key
     // has led home (the same calm place each time, so growth there is memory kept by mistake).
     std::vector<uint64_t> heapPeakAtChecks, heapHomeAtChecks;
+    // The least heap in use seen in the level between one check and the next: its floor, which
+    // passing peaks (a picture being saved, a rich page) do not move and memory kept by mistake does.
+    std::vector<uint64_t> heapFloorAtChecks;
     std::map<std::string, double> screenSeconds;  // game time per screen class
 };
 
