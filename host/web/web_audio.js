@@ -5,6 +5,10 @@
 // when sound is allowed each is started where it would be by now (looped music and effects at
 // their place in the loop, a one-shot effect that has already ended not at all), so nothing the
 // game asked for is lost. A browser without Web Audio plays nothing, and the game goes on.
+//
+// Headroom: everything is mixed 12 dB down into a limiter at -1 dBFS, so music, a voice line and
+// any number of effects together never clip, and the music dips 6 dB while a sustained effect (a
+// voice line, anything of a second or more) sounds. The game's volumes stay as it set them.
 "use strict";
 
 var Module = typeof Module !== "undefined" ? Module : {};
@@ -22,6 +26,11 @@ Module.webAudio = (function () {
   let effectsPaused = false;
   // What the browser test reads: sources started, by file name.
   const stats = { started: 0, files: [], available: !!AudioContextClass, unlocked: false };
+  const kHeadroom = 0.25;        // -12 dB for every source
+  const kDuckedMusic = 0.5;      // -6 dB under a sustained effect
+  const kSustained = 1.0;        // seconds: an effect this long counts as a voice line
+  let duck = null;               // the music's ducking gain
+  let sustained = 0;             // sustained effects sounding now
 
   if (!AudioContextClass) console.warn("web audio: this browser has no Web Audio; the game plays silently");
 
@@ -34,10 +43,22 @@ Module.webAudio = (function () {
       stats.available = false;
       return null;
     }
+    const limiter = context.createDynamicsCompressor();
+    limiter.threshold.value = -1;
+    limiter.knee.value = 0;
+    limiter.ratio.value = 20;
+    limiter.attack.value = 0.002;
+    limiter.release.value = 0.1;
+    limiter.connect(context.destination);
+    const headroom = context.createGain();
+    headroom.gain.value = kHeadroom;
+    headroom.connect(limiter);
+    duck = context.createGain();
+    duck.connect(headroom);
     for (const kind of ["music", "effects"]) {
       gains[kind] = context.createGain();
       gains[kind].gain.value = volumes[kind];
-      gains[kind].connect(context.destination);
+      gains[kind].connect(kind === "music" ? duck : headroom);
     }
     context.addEventListener("statechange", () => { if (running()) startAll(); });
     return context;
@@ -91,7 +112,19 @@ Module.webAudio = (function () {
     start(s);
   }
 
+  function setDucked(down) {
+    if (!duck) return;
+    const t = context.currentTime;
+    duck.gain.cancelScheduledValues(t);
+    duck.gain.setValueAtTime(duck.gain.value, t);
+    duck.gain.linearRampToValueAtTime(down ? kDuckedMusic : 1, t + (down ? 0.1 : 0.4));
+  }
+
   function silence(s) {
+    if (s.sustained) {
+      s.sustained = false;
+      if (--sustained === 0) setDucked(false);
+    }
     if (!s.source) return;
     s.source.onended = null;
     try { s.source.stop(); } catch (error) { /* already stopped */ }
@@ -114,9 +147,13 @@ Module.webAudio = (function () {
       source.buffer = buffer;
       source.loop = s.loop;
       source.connect(gains[s.kind]);
-      source.onended = () => { if (s.source === source) { s.source = null; finish(s); } };
+      source.onended = () => { if (s.source === source) finish(s); };
       source.start(0, at);
       s.source = source;
+      if (s.kind === "effects" && buffer.duration >= kSustained) {
+        s.sustained = true;
+        if (++sustained === 1) setDucked(true);
+      }
       stats.started++;
       stats.files.push(s.path.split("/").pop());
       if (stats.files.length > 200) stats.files.shift();
@@ -180,6 +217,8 @@ Module.webAudio = (function () {
     state() {
       return {
         context: context ? context.state : null,
+        limited: duck !== null,
+        musicDucked: sustained > 0,
         volumes: { ...volumes },
         music: music && !music.over ? { file: music.path.split("/").pop(), sounding: !!music.source } : null,
         effects: [...effects.entries()].map(([id, s]) => ({ id, file: s.path.split("/").pop(), sounding: !!s.source })),

@@ -47,10 +47,12 @@ if (process.getuid && process.getuid() === 0) launchArgs.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: launchArgs });
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "moonpetal-web-downloads-"));
 
-// ---- Helpers on one page.
+// ---- Helpers on one page. The console of the page opened last, shown when a part fails.
+let lastLog = [];
 async function openPage({ width, height, scale, prepare } = {}) {
   const page = await browser.newPage();
   const log = [];
+  lastLog = log;
   page.on("console", (message) => log.push(message.text()));
   page.on("pageerror", (error) => log.push("page error: " + error.message));
   await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
@@ -150,6 +152,7 @@ async function part(name, body) {
     await body();
   } catch (error) {
     check(false, name + " ran to its end", String(error && error.stack || error).split("\n").slice(0, 3).join(" | "));
+    console.log("     the page's last lines: " + lastLog.slice(-8).join(" | "));
   }
   console.log(`---- ${name}: ${((Date.now() - start) / 1000).toFixed(1)} s`);
 }
@@ -181,7 +184,7 @@ await part("tablet", async () => {
   const framesBefore = await page.evaluate(() => Module.webPage.frames);
   await sleep(500);
   check(await page.evaluate((f) => Module.webPage.frames > f, framesBefore), "the game goes on after a refused share");
-  await sleep(1500);
+  await sleep(3000);  // the home screen takes no touch for 3 s after a share
   check(await tapPicture(page, "main_share.png"), "the share button again");
   await answerGate(page, true);
   await sleep(500);
@@ -193,10 +196,11 @@ await part("tablet", async () => {
 
   audio = await page.evaluate(() => ({ state: Module.webAudio.state(), stats: Module.webAudio.stats }));
   check(audio.stats.unlocked && audio.state.context === "running", "Web Audio runs after the first touch", audio.state.context);
+  check(audio.state.limited, "the sounds are mixed with headroom into a limiter");
   check(audio.stats.started > 0 && audio.stats.files.includes("Main Screen.mp3"), "sounds were started through Web Audio", audio.stats.files.slice(0, 6).join(", "));
 
-  // The music switch off: the game's switch and the volume it sets.
-  await sleep(1500);
+  // The music switch off: the game's switch and the volume it sets (after the share's touch lock).
+  await sleep(3000);
   check(await tapPicture(page, "main_soundon.png"), "the music button is there");
   await sleep(400);
   const globals = await dump(page, "globals");
