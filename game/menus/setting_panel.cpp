@@ -155,10 +155,15 @@ void SettingPanel::ActionOnSettingPanel(engine::Node* sender)
         if (getShareButton()->numberOfRunningActions() != 0) return;
         getHomeButton()->stopAllActions();
         getHomeButton()->setScale(POSS());
-        if (m_open) foldRow();
-        else unfoldRow();
+        if (m_open) {
+            foldRow();
+        } else {
+            if (SettingPanelOwner* level = owner()) level->putBackHeldTool();
+            unfoldRow();
+        }
         return;
     case kHomeTag: {
+        if (SettingPanelOwner* level = owner()) level->putBackHeldTool();
         EntryEffects::EntryAction(button, 0.2f, 0.0f, PressPulse);
         engine::TextureCache::current().removeUnusedTextures();
         if (Which_Level == 3) saveMakeupLayers();
@@ -276,6 +281,7 @@ void SettingPanel::share()
 
 void SettingPanel::leaveForNeighbour(int step)
 {
+    if (SettingPanelOwner* level = owner()) level->putBackHeldTool();
     engine::TextureCache::current().removeUnusedTextures();
     if (step > 0 && m_next) EntryEffects::EntryAction(m_next, 0.2f, 0.0f, PressPulse);
     Which_Level += step;

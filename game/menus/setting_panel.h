@@ -42,6 +42,9 @@ public:
     // Writes the painted makeup layers (the makeup level); the panel calls it when the level is
     // left with a painting waiting to be saved.
     virtual void save_image() {}
+    // Puts back a tool another finger still holds, and stops its sound; the panel calls it when
+    // its gear unfolds the row and before its buttons leave the level.
+    virtual void putBackHeldTool() {}
 };
 
 class SettingPanel : public engine::Layer {

@@ -441,4 +441,72 @@ TEST(BathFoam, EachFoamLayerHoldsAtMostItsCapacity)
     EXPECT_EQ(rig.bath->foamBlobsOnScreen(), 3 * bath::kFoamLayerCapacity);
 }
 
+// ---- A tool held while another finger acts -------------------------------------------------------
+
+// The shower held by one finger while another turns the page: on the new page it is back on the
+// panel, its spray and sound stopped, and nothing is left in the hand; back on its own page it can
+// be picked up again.
+TEST_F(BathScenario, AToolHeldWhileAnotherFingerTurnsThePageGoesBack)
+{
+    const std::string zone = at(491, 45);
+    const scenario::Trace trace = scenario::run(kToBath + "tap @Ci_next.png\nwait 1.1\ntap @Ci_next.png\nwait 1.5\n" +
+                                                "down " + zone + "\nmove " + at(400, 600) + "\nmove " + at(410, 610) + "\n" +
+                                                "tap @Ci_next.png finger 1\nwait 0.5\n"
+                                                "dump screen\ndump audio\ndump node ph2_face_hower.png\ndump node Fb_Tool11.png\n"
+                                                "move " + at(420, 620) + "\nup " + at(420, 620) + "\nwait 1.1\n"
+                                                "tap @Ci_previous.png\nwait 1.5\ndown " + zone + "\nmove " + at(400, 600) + "\ndump screen\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> s = screens(trace);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0]["page"], 4);
+    EXPECT_EQ(s[0]["current_tool"], 0);
+    EXPECT_FALSE(s[0]["shower"]["active"]);
+    EXPECT_TRUE(s[0]["setting_panel"]["visible"]);
+    const json audio = trace.lastDump("audio");
+    for (const json& effect : audio["effects"]) EXPECT_NE(effect["file"], "Shower.mp3");
+    const std::vector<json> nodes = trace.where("dump", {{"what", "node"}});
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_GT(nodes[0]["data"][0]["pos"][0].get<float>(), 5000.0f) << "the shower head is parked";
+    EXPECT_FLOAT_EQ(nodes[1]["data"][0]["pos"][0].get<float>(), bath::kToolPlaces[10].x) << "the icon is home";
+    EXPECT_EQ(s[1]["page"], 3);
+    EXPECT_EQ(s[1]["current_tool"], 11);
+}
+
+// The duster held (before its first move, while the gear still shows) when another finger opens
+// the settings panel goes back to its rest.
+TEST_F(BathScenario, AToolHeldWhileAnotherFingerOpensTheSettingsGoesBack)
+{
+    const scenario::Trace trace = scenario::run(kToBath + "wait 1\ndown @Fb_Tool1.png\ndump screen\n"
+                                                          "tap @Setting_1_1.png finger 1\nwait 0.2\n"
+                                                          "dump screen\ndump node Fb_Tool1.png\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> s = screens(trace);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0]["current_tool"], 1);
+    EXPECT_EQ(s[1]["current_tool"], 0);
+    EXPECT_TRUE(s[1]["setting_panel"]["open"]);
+    const json duster = trace.lastDump("node").at(0);
+    EXPECT_FLOAT_EQ(duster["pos"][0].get<float>(), bath::kDusterRest.x);
+    EXPECT_FLOAT_EQ(duster["pos"][1].get<float>(), bath::kDusterRest.y);
+}
+
+// The back key pressed while a finger holds the dryer: the dryer is back on the panel and silent
+// before the level fades out.
+TEST(BathHeldTools, TheBackKeyPutsTheHeldToolBackBeforeTheLevelLeaves)
+{
+    BathRig rig(scenario::resourceFolder());
+    rig.turnPages(4);
+    ASSERT_EQ(rig.bath->state().page, 5);
+    rig.down(BathRig::centreOf(rig.bath->getTool(16)));
+    rig.move(rig.screenOf({400, 700}));
+    rig.move(rig.screenOf({410, 700}));
+    ASSERT_EQ(rig.bath->state().current_tool, 16);
+    ASSERT_TRUE(rig.bath->state().dryer.active);
+    rig.director().backKeyPressed();
+    rig.frames(1);
+    EXPECT_EQ(rig.bath->state().current_tool, 0);
+    EXPECT_FALSE(rig.bath->state().dryer.active);
+    EXPECT_EQ(rig.bath->getTool(16)->getPosition(), bath::kToolPlaces[15]);
+}
+
 }  // namespace

@@ -481,6 +481,33 @@ TEST(Wardrobe, HairPagesHoldFourFourAndOne)
     EXPECT_NEAR(nodes[6]["data"][0]["scale"][0].get<double>(), 1.0, 1e-3);
 }
 
+// A thumbnail is worn by the finger that pressed it: when another finger turns the side panel to
+// its next page meanwhile, the lift lands on a thumbnail of the new page, which nobody pressed.
+TEST(Wardrobe, AThumbnailHeldWhileAnotherFingerTurnsThePanelIsNotWorn)
+{
+    const scenario::Trace trace = playDressUp(R"(
+        wait 2.1
+        dump globals
+        down @Phase5_Dressup_HairThmb_2.png
+        tap @Phase5_Bottombutton.png finger 1
+        wait 0.6
+        up @Phase5_Dressup_HairThmb_2.png
+        wait 1.5
+        dump globals
+        dump screen
+        tap @Phase5_Dressup_HairThmb_6.png
+        wait 1.5
+        dump globals
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const auto globals = trace.where("dump", {{"what", "globals"}});
+    ASSERT_EQ(globals.size(), 3u);
+    EXPECT_EQ(globals[1]["data"]["HairFlag"], globals[0]["data"]["HairFlag"]);
+    EXPECT_EQ(trace.lastDump("screen")["pages"][0]["pageEnd"], 8);
+    // A tap of its own on the new page is worn as ever.
+    EXPECT_EQ(globals[2]["data"]["HairFlag"], 6);
+}
+
 TEST(Wardrobe, NothingAnswersDuringTheFirstTwoSecondsNorTheBackKeyBeforeThree)
 {
     const scenario::Trace trace = playDressUp(R"(

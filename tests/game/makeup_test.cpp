@@ -1,9 +1,12 @@
 // The makeup level played through the runner: reached from the level screen, every category, the
 // painted areas with their pixels, completion, and the saved pictures read back on a later visit.
 #include "celebration.h"
+#include "level_rig.h"
 #include "scenario.h"
 
 #include "app/screen_registry.h"
+#include "headless/scene_dump.h"
+#include "levels/makeup/makeup_view.h"
 
 #include "engine/image.h"
 
@@ -647,6 +650,54 @@ TEST_F(MakeupLevel, AToolLetGoWhileTheChoicePanelArrivesIsPutBack)
     const json tool = trace.lastDump("node");
     ASSERT_EQ(tool.size(), 1u);
     EXPECT_NEAR(tool[0]["pos"][0].get<double>(), 387.08, 0.01);
+}
+
+// A lipstick held by one finger (before its first move, while the gear still shows) when another
+// opens the settings panel goes back to its place.
+TEST_F(MakeupLevel, ADraggedToolGoesBackWhenAnotherFingerOpensTheSettings)
+{
+    const scenario::Trace trace = scenario::run(enter() + pages(5) + R"(
+        down @simmple_lip_stick_3.png
+        dump screen
+        tap @Setting_1_1.png finger 1
+        wait 0.2
+        dump screen
+        dump node simmple_lip_stick_3.png
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> screens = dumps(trace, "screen");
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0]["drag"], "simple_lipstick");
+    EXPECT_EQ(screens[1]["drag"], "none");
+    EXPECT_TRUE(screens[1]["settingPanel"]["open"]);
+    const json lipstick = trace.lastDump("node");
+    ASSERT_EQ(lipstick.size(), 1u);
+    EXPECT_NEAR(lipstick[0]["pos"][0].get<double>(), 285.18 + 51 * 2, 0.01);
+}
+
+// The back key while a finger drags a lipstick: the drag ends and the lipstick is home before the
+// level fades out.
+TEST(MakeupHeldTools, TheBackKeyEndsADrag)
+{
+    LevelRig rig(scenario::resourceFolder());
+    Makeup_view* makeup = rig.enter<Makeup_view>(3);
+    rig.frames(4 * 60);
+    auto centre = [&](const char* picture) {
+        const std::vector<const engine::Node*> nodes = runner::nodesWithPicture(*rig.scene, picture);
+        return nodes.empty() ? engine::Vec2{-1, -1} : runner::worldBox(*nodes.front()).center();
+    };
+    for (int i = 0; i < 5; ++i) {
+        rig.down(centre("Makeup_next.png"));
+        rig.up(centre("Makeup_next.png"));
+        rig.frames(30);
+    }
+    ASSERT_EQ(makeup->state().current_page, 6);
+    rig.down(centre("simmple_lip_stick_3.png"));
+    rig.move({380, 300});
+    ASSERT_EQ(makeup->state().drag, MakeupDrag::SimpleLipstick);
+    rig.director().backKeyPressed();
+    rig.frames(1);
+    EXPECT_EQ(makeup->state().drag, MakeupDrag::None);
 }
 
 TEST_F(MakeupLevel, TheSharedPictureLeavesThePanelsOutAndTheyComeBack)

@@ -1,7 +1,10 @@
 // The spa level played through the runner: the robot's whole playthrough, the paint surface by its
 // pixels, and the edge cases of its tools. Every scenario takes the real route to the level
 // (launch, play, the story skipped, the level screen's spa picture).
+#include "level_rig.h"
 #include "scenario.h"
+
+#include "levels/spa/spa_view.h"
 
 #include "engine/image.h"
 
@@ -381,6 +384,35 @@ TEST(SpaPages, TurningThePageWithAToolInHandPutsItBack)
     const json remover = trace.lastDump("node");
     ASSERT_EQ(remover.size(), 1u);
     EXPECT_EQ(remover[0]["scale"][0], 0.0);
+}
+
+// A second finger opening the settings panel while the first holds the shower (before its first
+// move, while the gear still shows): the shower goes back as on a page turn.
+TEST(SpaPages, OpeningTheSettingsWithAToolInHandPutsItBack)
+{
+    const scenario::Trace trace = play("down " + at({454, 97}) + "\ndump screen\n"
+                                       "tap @\"Setting_1_1.png\" finger 1\nwait 0.2\ndump screen\n");
+    const std::vector<json> screens = dumps(trace, "screen");
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_TRUE(screens[0]["shower"]);
+    EXPECT_FALSE(screens[1]["shower"]);
+    EXPECT_TRUE(screens[1]["settingPanel"]["open"]);
+}
+
+// The back key while a finger holds the shower: it goes back and its loop stops before the level
+// fades out.
+TEST(SpaPages, TheBackKeyWithAToolInHandPutsItBack)
+{
+    LevelRig rig(scenario::resourceFolder());
+    Spa_View* spa = rig.enter<Spa_View>(2);
+    rig.frames(4 * 60);
+    auto screen = [](P p) { return engine::Vec2{p.x, 0.8f * p.y + 2.4f}; };
+    rig.down(screen({454, 97}));
+    for (int i = 0; i < 90; ++i) rig.move(screen({700.0f - float(i % 2), 200}));
+    ASSERT_TRUE(spa->state().shower);
+    rig.director().backKeyPressed();
+    rig.frames(1);
+    EXPECT_FALSE(spa->state().shower);
 }
 
 // ---- pages 5 to 7 -------------------------------------------------------------------------------

@@ -366,6 +366,8 @@ void Flower_Bath::onClickNextPrevious(engine::Node* button)
     scheduleOnce(&Flower_Bath::setAllowedClick, 1.0f);
     const bool next = arrow->getTag() == kNextArrowTag;
     if (next) m_hint->HideHint();
+    // A tool another finger holds goes back on the page it belongs to
+    putBackHeldTool();
 
     // Turn the page and reset what the last page left behind
     if (next) {
@@ -585,6 +587,7 @@ void Flower_Bath::keyBackClicked()
         engine::log("bath: no level screen to go back to");
         return;
     }
+    putBackHeldTool();
     leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 

@@ -123,6 +123,10 @@ public:
     void ccTouchesMoved(const std::vector<engine::Touch*>& touches) override;
     void ccTouchesEnded(const std::vector<engine::Touch*>& touches) override;
     void Towel_Clean_Action();
+    // A tool still in the hand when the page turns, the settings panel opens or the level is left
+    // (another finger did it) goes back where it belongs as if let go, and its sound stops; a
+    // picked-up bottle is put down too.
+    void putBackHeldTool() override;
     void bubble_remove();
     void bubble_remove_next_previous();
     void RemoveChildBubble(engine::Node* blob);
@@ -162,6 +166,8 @@ private:
 
     // Touch helpers (flower_bath_tools.cpp).
     void readTouch(const std::vector<engine::Touch*>& touches);
+    // What the finger's lifting does to the tool in the hand on the current page.
+    void letGoOfTool();
     engine::Sprite* tool(int number) const { return m_tools[number - 1]; }
     bool hitsTool(int number) const;
     bool hitsZone(engine::Sprite* zone) const;

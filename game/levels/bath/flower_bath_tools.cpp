@@ -708,27 +708,41 @@ void Flower_Bath::ccTouchesEnded(const std::vector<engine::Touch*>& touches)
     StopEyeRotation();
     EyeBlink();
     m_settingPanel->ShowSettingPanel();
-    const int t = m_state.current_tool;
-
-    switch (m_state.page) {
-    case 1:
+    letGoOfTool();
+    if (m_state.page == 1) {
         audio().stopEffect(m_state.comb_sound);
-        m_hint->HideHint();
         placeAt(m_dusterTip, kParked);
         placeAt(m_duster, kParked);
-        // Only a duster in hand goes back; an icon still flying in keeps its course
-        if (t == 1) placeAt(tool(1), kDusterRest);
+    }
+    if (m_state.page <= 2) {
+        m_hint->HideHint();
+        // A candle tap leaves nothing in the hand either
         m_state.current_tool = 0;
+    }
+}
+
+void Flower_Bath::letGoOfTool()
+{
+    // Only a tool in the hand goes back; an icon still flying in keeps its course
+    const int t = m_state.current_tool;
+    switch (m_state.page) {
+    case 1:
+        if (t == 1) {
+            audio().stopEffect(m_state.comb_sound);
+            placeAt(m_dusterTip, kParked);
+            placeAt(m_duster, kParked);
+            placeAt(tool(1), kDusterRest);
+            m_state.current_tool = 0;
+        }
         break;
     case 2:
-        m_hint->HideHint();
         if (t >= 5 && t <= 7) {
             Sprite* pick = m_flowerPicks[t - 5];
             pick->stopAllActions();
             pick->setScale(0);
             placeAt(pick, kFlowerPickPlaces[t - 5]);
+            m_state.current_tool = 0;
         }
-        m_state.current_tool = 0;
         break;
     case 3:
         if (t == 11) putShowerBack(11);
@@ -753,6 +767,23 @@ void Flower_Bath::ccTouchesEnded(const std::vector<engine::Touch*>& touches)
     default:
         break;
     }
+}
+
+void Flower_Bath::putBackHeldTool()
+{
+    if (m_state.current_tool == 0) return;
+    letGoOfTool();
+    // A bottle stays picked up after the finger lifts, but not across a page or a leaving: its
+    // rubbing stops with it.
+    const int t = m_state.current_tool;
+    if ((t >= 8 && t <= 10) || t == 13) {
+        closeWindow(m_state.shampoo_rub, &Flower_Bath::shampoo_sound);
+        m_rubbingHand->setVisible(false);
+    }
+    m_state.current_tool = 0;
+    m_settingPanel->ShowSettingPanel();
+    StopEyeRotation();
+    EyeBlink();
 }
 
 void Flower_Bath::putShowerBack(int number)

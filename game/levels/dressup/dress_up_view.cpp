@@ -290,6 +290,7 @@ nlohmann::json Dress_up_view::dumpState() const
         {"praiseLocked", m_state.praiseLocked},
         {"voiceId", m_state.voiceId},
         {"flyingCategory", m_state.flyingCategory},
+        {"panelChanges", m_state.panelChanges},
         {"topPicture", m_state.topPicture},
         {"skirtPicture", m_state.skirtPicture},
         {"eyeRest", {m_state.eyeRest.x, m_state.eyeRest.y}},

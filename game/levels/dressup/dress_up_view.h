@@ -23,6 +23,7 @@
 #include "engine/sprite.h"
 
 #include <array>
+#include <map>
 #include <vector>
 
 class ParticleSetup;
@@ -44,6 +45,7 @@ struct DressUpState {
     bool praiseLocked = false;
     unsigned voiceId = 0;                           // the voice line playing, 0 for none
     int flyingCategory = 0;                         // the category whose copy is in the air, or 0
+    int panelChanges = 0;                           // side-panel pages and categories shown so far
     // The item pictures the top and the skirt show; they stay while a dress hides them.
     int topPicture = 9;
     int skirtPicture = 10;
@@ -154,6 +156,8 @@ private:
     engine::Sprite* m_background = nullptr;
     ParticleSetup* m_particles = nullptr;
     SettingPanel* m_settingPanel = nullptr;
+    // For each finger down on the level, `panelChanges` when it went down.
+    std::map<int, int> m_panelAtTouchDown;
 
     // Left panel
     engine::Layer* m_leftPanel = nullptr;

@@ -63,6 +63,7 @@ void Dress_up_view::ccTouchesBegan(const std::vector<engine::Touch*>& touches)
     if (touches.empty()) return;
     const engine::Vec2 world = touches.front()->getLocation();
     m_state.touchPoint = convertToNodeSpace(world);
+    m_panelAtTouchDown[touches.front()->getID()] = m_state.panelChanges;
     if (tapGroupButtons(m_leftPanel->convertToNodeSpace(world))) return;
     if (tapCategoryButton(m_leftPanel->convertToNodeSpace(world))) return;
     tapScrollButtons(currentPanel().layer->convertToNodeSpace(world));
@@ -81,7 +82,12 @@ void Dress_up_view::ccTouchesEnded(const std::vector<engine::Touch*>& touches)
     const engine::Vec2 world = touches.front()->getLocation();
     m_state.touchPoint = convertToNodeSpace(world);
     StopEyeRotation();
-    tapThumbnail(currentPanel().layer->convertToNodeSpace(world));
+    // A thumbnail is taken by the finger that pressed it: when another finger turned the side
+    // panel meanwhile, the thumbnail under this one is not the one it pressed.
+    const auto down = m_panelAtTouchDown.find(touches.front()->getID());
+    const bool samePanel = down == m_panelAtTouchDown.end() || down->second == m_state.panelChanges;
+    if (down != m_panelAtTouchDown.end()) m_panelAtTouchDown.erase(down);
+    if (samePanel) tapThumbnail(currentPanel().layer->convertToNodeSpace(world));
 }
 
 // ---- Left column --------------------------------------------------------------------------------
@@ -132,6 +138,7 @@ bool Dress_up_view::tapCategoryButton(engine::Vec2 point)
         // The open panel slides out, the chosen one comes in on its first page
         currentPanel().layer->runAction(engine::EaseSineIn::create(engine::MoveBy::create(0.3f, design({500, 0}))));
         m_state.currentCategory = k;
+        ++m_state.panelChanges;
         resetPanels();
         currentPanel().layer->runAction(engine::EaseSineOut::create(engine::MoveBy::create(0.5f, design({-500, 0}))));
         return true;
@@ -164,6 +171,7 @@ void Dress_up_view::turnPage(bool forward)
     MyEffect::ShakingJelly(tapped, 0.1f, 0.1f);
     (forward ? side.back : side.forward)->setOpacity(kUsable);
     pauseTouch(0.5f);
+    ++m_state.panelChanges;
 
     // The thumbnails in [from, to) shrink away, those in [showFrom, showTo) come up
     auto shrink = [&](int from, int to) {

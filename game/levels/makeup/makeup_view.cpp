@@ -466,7 +466,13 @@ void Makeup_view::keyBackClicked()
     // Not while the settings row is on its way
     if (MenuItemImage* share = m_settingPanel->getShareButton())
         if (share->numberOfRunningActions() != 0) return;
+    putBackHeldTool();
     leaveToLevelScreen();
+}
+
+void Makeup_view::putBackHeldTool()
+{
+    if (m_state.drag != MakeupDrag::None) endDrag();
 }
 
 void Makeup_view::leaveToLevelScreen()

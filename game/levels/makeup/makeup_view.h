@@ -150,6 +150,9 @@ public:
     void chek_eye_leshes_complet();
     // Writes every painted picture whose area has been drawn (see makeup_tools.cpp).
     void save_image() override;
+    // A tool another finger drags when the settings panel opens or the level is left goes back as
+    // if let go (`endDrag`); a touch on the level itself already ends the drag.
+    void putBackHeldTool() override;
 
     // SettingPanelOwner: the level's own panels stay out of the share picture.
     std::vector<engine::Node*> shareHiddenNodes() override;

@@ -504,6 +504,7 @@ void Spa_View::last_vocal(float) { playVoice("I AM LOOKING MUCH BETTER NOW .mp3"
 
 void Spa_View::keyBackClicked()
 {
+    releaseTool();
     leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
 }
 
@@ -578,5 +579,6 @@ nlohmann::json Spa_View::dumpState() const
         {"touchEnabled", isTouchEnabled()},
         {"keyBackEnabled", isKeypadEnabled()},
         {"settingPanelVisible", m_settingPanel->getMenu() ? m_settingPanel->getMenu()->isVisible() : false},
+        {"settingPanel", m_settingPanel->dumpState()},
     };
 }

@@ -133,6 +133,9 @@ public:
 
     nlohmann::json dumpState() const override;
     std::vector<engine::Node*> shareHiddenNodes() override;
+    // A tool another finger holds when the settings panel opens or the level is left goes back as
+    // if let go (`releaseTool`), as on a page turn.
+    void putBackHeldTool() override { releaseTool(); }
 
     const SpaState& state() const { return m_state; }
 
