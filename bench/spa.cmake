@@ -1,4 +1,4 @@
-# The spa level's frame with its soap bubbles: none, and 500 on the face.
+# The spa level's frame with its soap bubbles: none, 500 on the face, and 5000 made.
 moonpetal_bench(spa_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/spa_bench.cpp
   LIBS moonpetal_game engine)

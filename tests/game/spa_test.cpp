@@ -1,11 +1,10 @@
 // The spa level played through the runner: the robot's whole playthrough, the paint surface by its
 // pixels, and the edge cases of its tools. Every scenario takes the real route to the level
 // (launch, play, the story skipped, the level screen's spa picture).
-#include "level_rig.h"
 #include "scenario.h"
+#include "spa_rig.h"
 
-#include "levels/spa/spa_view.h"
-
+#include "engine/action_manager.h"
 #include "engine/image.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +318,30 @@ TEST(SpaPageOne, TasksCountOnceAndLeavingWithBubblesWashesNothing)
     EXPECT_EQ(screens[2]["bubblesWashed"], 0);
     EXPECT_FALSE(screens[2]["tasks"][1]);
     EXPECT_EQ(screens[2]["dirtScale"], 1.0);
+}
+
+// Rubbing for minutes: each soap keeps its newest bubbles only, and the wash still ends, with its
+// task, when the last bubble on the face is washed away.
+TEST(SpaPageOne, EachSoapKeepsABoundedNumberOfBubblesAndTheWashStillEnds)
+{
+    SpaRig rig(scenario::resourceFolder());
+    rig.soap(2500);
+    const json soaped = rig.spa->dumpState();
+    EXPECT_GE(soaped["bubbleCount"].get<int>(), 2500);
+    EXPECT_TRUE(soaped["tasks"][0]);
+    const int onFace = soaped["bubblesOnFace"];
+    EXPECT_LE(onFace, 3 * int(Spa_View::kBubblesPerSoap));
+    EXPECT_GE(onFace, 2 * int(Spa_View::kBubblesPerSoap));   // still a soapy face
+    const size_t nodes = rig.director().getActionManager().nodeCount();
+    rig.soap(3500);
+    EXPECT_EQ(rig.spa->dumpState()["bubblesOnFace"], onFace);
+    EXPECT_LE(rig.director().getActionManager().nodeCount(), nodes + 20);
+
+    rig.rinse(4000);
+    const json washed = rig.spa->dumpState();
+    EXPECT_EQ(washed["bubblesOnFace"], 0);
+    EXPECT_TRUE(washed["tasks"][1]);
+    EXPECT_FALSE(washed["shower"]);
 }
 
 TEST(SpaPageOne, TowelOnlyAfterAWashAndAWashWithoutBubblesEndsAfter150Hits)

@@ -380,6 +380,9 @@ void Spa_View::shopBubbleMethod(Vec2 point)
         const Size size = m_samples[i]->getContentSize();
         if (!Rect(0, 0, size.width + 50, size.height + 50).containsPoint(m_samplePoints[i])) continue;
         SpriteBatchNode* batch = m_bubbleBatches[size_t(std::clamp(s.bottle, 1, 3) - 1)];
+        // A child may rub for minutes: a full batch gives up its oldest bubble for the new one, so
+        // the face stays as soapy and the frame costs no more (each bubble pulses by itself).
+        if (batch->getChildrenCount() >= kBubblesPerSoap) batch->removeChild(batch->getChildren().front().get(), true);
         Ptr<Sprite> bubble = Sprite::createWithTexture(batch->getTexture());
         bubble->setPosition(point);
         bubble->setScale(0);
@@ -395,7 +398,12 @@ void Spa_View::shopBubbleMethod(Vec2 point)
 void Spa_View::RemoveChildBubble(Node* bubble)
 {
     bubble->removeFromParent();
-    if (++m_state.bubblesWashed == m_state.bubbleCount) endPage1Wash(true);
+    ++m_state.bubblesWashed;
+    // The wash ends with the last bubble on the face; the oldest ones a full batch gave up were
+    // made but never washed.
+    for (const SpriteBatchNode* batch : m_bubbleBatches)
+        if (batch->getChildrenCount() != 0) return;
+    endPage1Wash(true);
 }
 
 // ---- towel --------------------------------------------------------------------------------------

@@ -324,7 +324,7 @@ void Spa_View::buildAuxiliarySprites()
     char name[32];
     for (size_t i = 0; i < m_bubbleBatches.size(); ++i) {
         std::snprintf(name, sizeof name, "Spa_bubble%d.png", int(i) + 1);
-        Ptr<SpriteBatchNode> batch = SpriteBatchNode::create(name, 500);
+        Ptr<SpriteBatchNode> batch = SpriteBatchNode::create(name, kBubblesPerSoap);
         m_bubbleBatches[i] = batch;
         addChild(batch, 50);
     }

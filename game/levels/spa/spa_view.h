@@ -139,6 +139,8 @@ public:
 
     const SpaState& state() const { return m_state; }
 
+    // Soap bubbles each soap keeps on the face; past them the oldest of that soap gives way.
+    static constexpr size_t kBubblesPerSoap = 500;
     // Touch stays off this long after a page change, and after a finished task.
     static constexpr float kPageTouchPause = 0.7f;
     static constexpr float kTaskTouchPause = 1.0f;
