@@ -278,8 +278,10 @@ std::optional<EmitterConfig> parseEmitterConfig(std::span<const uint8_t> bytes,
     if (keys.has("blendFuncSource") || keys.has("blendFuncDestination")) {
         float src = keys.number("blendFuncSource", 770);
         float dst = keys.number("blendFuncDestination", 771);
-        c.blend = BlendFunc::fromGl(src >= 0 ? uint32_t(src) : 0xFFFFFFFFu,
-                                    dst >= 0 ? uint32_t(dst) : 0xFFFFFFFFu);
+        // GL's factors are small numbers; anything outside them (a corrupt 1e17 would not even
+        // convert) is a factor that does not exist.
+        auto factor = [](float v) { return v >= 0 && v <= 65535 ? uint32_t(v) : 0xFFFFFFFFu; };
+        c.blend = BlendFunc::fromGl(factor(src), factor(dst));
     }
 
     float position = keys.number("positionType");
