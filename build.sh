@@ -17,6 +17,7 @@ packages=(
   espeak-ng lame sox libsox-fmt-mp3
   xvfb xauth xdotool
   openjdk-17-jdk-headless libegl-dev libgles-dev libgl1-mesa-dri
+  clang-14 libclang-rt-14-dev
 )
 
 # The web page: Emscripten, what builds the libraries from their source packages, and the browser
@@ -90,6 +91,15 @@ test_web() {
   node tests/web/browser_test.mjs build-web
 }
 
+# The fuzz targets (tests/fuzz/README.md): a clang build of the engine and game libraries with
+# libFuzzer and the sanitizers, each target run for a few seconds from its seed corpus.
+fuzz_short_run() {
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DMOONPETAL_FUZZ=ON
+  cmake --build build-fuzz -j "$jobs"
+  ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+}
+
 case "${1:-}" in
   play)
     shift
@@ -108,6 +118,7 @@ case "${1:-}" in
     # The web page, built Release with the content the test build generated, then played.
     build_web build-test/resources
     test_web
+    fuzz_short_run
     ;;
   web)
     shift
