@@ -20,7 +20,14 @@ namespace {
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // Rounds half away from zero without a library call (this runs for every particle every frame).
-int roundToInt(float v) { return int(v + (v >= 0 ? 0.5f : -0.5f)); }
+// A value beyond the int range (a huge particle of a wild recipe) saturates and NaN gives 0: the
+// conversion itself would be undefined.
+int roundToInt(float v)
+{
+    constexpr float kLimit = 2.0e9f;
+    if (!(v > -kLimit && v < kLimit)) return v > 0 ? int(kLimit) : v < 0 ? -int(kLimit) : 0;
+    return int(v + (v >= 0 ? 0.5f : -0.5f));
+}
 
 float vary(const Varied& v) { return v.value + v.variance * randomMinus1To1(); }
 
