@@ -94,6 +94,17 @@ void icon(Pen& p, const std::string& name, double cx, double cy, double s, const
         p.ellipse(cx, cy - s * 0.22, s * 0.26, s * 0.16, w);
         p.ellipse(cx - s * 0.1, cy + s * 0.34, s * 0.05, s * 0.12, w);
         p.ellipse(cx + s * 0.1, cy + s * 0.34, s * 0.05, s * 0.12, w);
+    } else if (name == "prince") {
+        // A boy's head with short brown hair and a gold crown, over blue shoulders.
+        p.ellipse(cx, cy - s * 0.38, s * 0.32, s * 0.12, rgb(0x1e88e5));
+        p.ellipse(cx, cy + s * 0.02, s * 0.25, s * 0.24, rgb(0x5d4037));
+        p.ellipse(cx, cy - s * 0.04, s * 0.21, s * 0.21, rgb(0xffcc99));
+        p.ellipse(cx - s * 0.08, cy - s * 0.02, s * 0.03, s * 0.035, rgb(0x3e2723));
+        p.ellipse(cx + s * 0.08, cy - s * 0.02, s * 0.03, s * 0.035, rgb(0x3e2723));
+        p.stroke({cx - s * 0.07, cy - s * 0.12, cx, cy - s * 0.15, cx + s * 0.07, cy - s * 0.12}, s * 0.025, rgb(0xc62828));
+        p.poly({cx - s * 0.2, cy + s * 0.18, cx - s * 0.22, cy + s * 0.4, cx - s * 0.1, cy + s * 0.29, cx, cy + s * 0.44,
+                cx + s * 0.1, cy + s * 0.29, cx + s * 0.22, cy + s * 0.4, cx + s * 0.2, cy + s * 0.18},
+               rgb(0xffc107));
     } else if (name == "sparkle") {
         p.star(cx, cy, s * 0.4, s * 0.12, 4, w);
         p.star(cx + s * 0.25, cy + s * 0.25, s * 0.14, s * 0.05, 4, w);
