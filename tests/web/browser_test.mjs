@@ -120,6 +120,22 @@ async function skipStory(page, timeout = 45000) {
   }
   return false;
 }
+// Presses until the game answers. Screens ignore touches for a while after they open and after a
+// press, counted in game frames, and a busy machine stretches that in real time.
+async function pressUntil(press, answered, timeout = 15000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    await press();
+    const until = Date.now() + 700;
+    while (Date.now() < until) {
+      if (await answered()) return true;
+      await sleep(100);
+    }
+  }
+  return false;
+}
+const sceneIs = (page, name) => async () => { const list = await scenes(page); return list[list.length - 1] === name; };
+const gateOpen = (page) => async () => Boolean(await page.$("#gate.open"));
 const canvasPixels = (page) => page.evaluate(() => {
   const c = Module.canvas, data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
   const colours = new Set();
@@ -178,14 +194,14 @@ await part("tablet", async () => {
   check(audio.music && audio.music.file === "Main Screen.mp3", "the menu music was requested at launch", JSON.stringify(audio.music));
 
   // Share from the home screen: the gate first; a wrong answer shares nothing.
-  check(await tapPicture(page, "main_share.png"), "the share button is there");
+  check(await pressUntil(() => tapPicture(page, "main_share.png"), gateOpen(page)), "the share button opens the gate");
   await answerGate(page, false);
   check((await shares(page)).length === 0, "a wrong answer at the gate shares nothing");
   const framesBefore = await page.evaluate(() => Module.webPage.frames);
   await sleep(500);
   check(await page.evaluate((f) => Module.webPage.frames > f, framesBefore), "the game goes on after a refused share");
-  await sleep(3000);  // the home screen takes no touch for 3 s after a share
-  check(await tapPicture(page, "main_share.png"), "the share button again");
+  // The home screen takes no touch for 3 s after a share.
+  check(await pressUntil(() => tapPicture(page, "main_share.png"), gateOpen(page)), "the share button again");
   await answerGate(page, true);
   await sleep(500);
   const handed = await shares(page);
@@ -200,9 +216,8 @@ await part("tablet", async () => {
   check(audio.stats.started > 0 && audio.stats.files.includes("Main Screen.mp3"), "sounds were started through Web Audio", audio.stats.files.slice(0, 6).join(", "));
 
   // The music switch off: the game's switch and the volume it sets (after the share's touch lock).
-  await sleep(3000);
-  check(await tapPicture(page, "main_soundon.png"), "the music button is there");
-  await sleep(400);
+  const musicOff = async () => (await dump(page, "globals")).music === 0;
+  check(await pressUntil(() => tapPicture(page, "main_soundon.png"), musicOff), "the music button answers");
   const globals = await dump(page, "globals");
   audio = await page.evaluate(() => Module.webAudio.state());
   check(globals.music === 0 && audio.volumes.music === 0, "the music is switched off", `music ${globals.music}, volume ${audio.volumes.music}`);
@@ -235,19 +250,17 @@ await part("tablet", async () => {
   check(musicAfter === 1, "after the reload the music switch is on again, as at every launch of the game", `music ${musicAfter}`);
 
   // Play: home, the story skipped page by page, the level screen.
-  await sleep(3500);
-  check(await tapPicture(page, "main_play.png"), "the play button is there");
-  check(await waitForScene(page, "Story_View", 10000), "play leads to the story");
+  check(await pressUntil(() => tapPicture(page, "main_play.png"), sceneIs(page, "Story_View")), "play leads to the story");
   check(await skipStory(page), "the story, skipped page by page, leads to the level screen", (await scenes(page)).join(" > "));
-  await sleep(2500);
-  check(await tapPicture(page, "LevelImg01.png"), "the flower bath's picture is there");
-  check(await waitForScene(page, "Flower_Bath", 10000), "the level screen leads into the flower bath");
-  await sleep(5500);
+  check(await pressUntil(() => tapPicture(page, "LevelImg01.png"), sceneIs(page, "Flower_Bath")),
+    "the level screen leads into the flower bath");
   const leaves = async () => ((await dump(page, "screen")) || {}).leaf_flags?.filter(Boolean).length ?? -1;
   const leavesBefore = await leaves();
-  const tool = await pictureAt(page, "Fb_Tool1.png");
-  await drag(page, [tool, [451, 403.2], [481, 419.2], [629, 315.2], [659, 331.2], [663, 413.6], [693, 429.6]]);
-  await sleep(500);
+  const sweep = async () => {
+    const tool = await pictureAt(page, "Fb_Tool1.png");
+    if (tool) await drag(page, [tool, [451, 403.2], [481, 419.2], [629, 315.2], [659, 331.2], [663, 413.6], [693, 429.6]]);
+  };
+  await pressUntil(sweep, async () => (await leaves()) < leavesBefore, 20000);
   const leavesAfter = await leaves();
   check(leavesAfter >= 0 && leavesAfter < leavesBefore, "the duster sweeps leaves off in the first level", `${leavesBefore} leaves, then ${leavesAfter}`);
 
@@ -269,8 +282,7 @@ await part("phone", async () => {
   await waitForScene(page, "Main_Screen");
   await sleep(3500);
   check((await canvasPixels(page)).colours > 200, "phone: the home screen is drawn");
-  await tapPicture(page, "main_play.png");
-  check(await waitForScene(page, "Story_View", 10000), "phone: a touch on play leads to the story");
+  check(await pressUntil(() => tapPicture(page, "main_play.png"), sceneIs(page, "Story_View")), "phone: a touch on play leads to the story");
   const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport ? window.visualViewport.scale : 1]);
   check(scrolled[0] === 0 && scrolled[1] === 0 && scrolled[2] === 1, "phone: the page neither scrolled nor zoomed", scrolled.join(","));
   check(!log.some((line) => line.startsWith("page error")), "phone: no script errors");
@@ -288,8 +300,7 @@ await part("missing file", async () => {
   const missing = await page.evaluate(() => Module.webPage.events.filter((e) => e.ev === "missing").map((e) => e.name));
   check(missing.includes("main_title.png") && log.some((line) => line.includes("main_title.png")),
     "a missing picture is logged", log.filter((line) => line.includes("main_title.png")).join(" | "));
-  await tapPicture(page, "main_play.png");
-  check(await waitForScene(page, "Story_View", 10000), "without the picture the game goes on to the story");
+  check(await pressUntil(() => tapPicture(page, "main_play.png"), sceneIs(page, "Story_View")), "without the picture the game goes on to the story");
   await page.close();
 });
 
@@ -300,9 +311,7 @@ await part("no Web Audio", async () => {
     prepare: () => { delete window.AudioContext; delete window.webkitAudioContext; },
   });
   await waitForScene(page, "Main_Screen");
-  await sleep(3500);
-  await tapPicture(page, "main_play.png");
-  check(await waitForScene(page, "Story_View", 10000), "without Web Audio the game goes on to the story");
+  check(await pressUntil(() => tapPicture(page, "main_play.png"), sceneIs(page, "Story_View")), "without Web Audio the game goes on to the story");
   const stats = await page.evaluate(() => Module.webAudio.stats);
   check(!stats.available && stats.started === 0 && log.some((line) => line.includes("plays silently")),
     "without Web Audio nothing is played and one line says so");
