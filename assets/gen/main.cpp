@@ -163,9 +163,10 @@ int main(int argc, char** argv)
 
     // Sounds: remade only when their command changed since the last run.
     if (sounds) {
-        bool tools = haveTool("espeak-ng") && haveTool("lame") && haveTool("sox");
+        const bool flite = haveTool("flite");
+        bool tools = (flite || haveTool("espeak-ng")) && haveTool("lame") && haveTool("sox");
         if (!tools) {
-            std::printf("assetgen: espeak-ng, sox or lame missing: sounds are left out (the game stays silent)\n");
+            std::printf("assetgen: flite and espeak-ng, sox or lame missing: sounds are left out (the game stays silent)\n");
         } else {
             std::string cachePath = outDir + "/.sound-recipes";
             std::map<std::string, std::string> cache, fresh;
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
             std::vector<std::pair<std::string, std::string>> todo;
             for (const Resource& r : all) {
                 if (r.kind != Kind::Voice && r.kind != Kind::Effect && r.kind != Kind::Music) continue;
-                std::string cmd = soundCommand(r, outDir + "/" + r.name, tmp);
+                std::string cmd = soundCommand(r, outDir + "/" + r.name, tmp, flite);
                 if (cmd.empty()) continue;
                 fresh[r.name] = cmd;
                 if (cache[r.name] != cmd || !fs::exists(outDir + "/" + r.name)) todo.push_back({r.name, cmd});

@@ -1,5 +1,6 @@
 // The story's text table in four languages, and the commands that speak voice lines and make
 // effect tones and music loops.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -80,15 +81,26 @@ std::string spokenText(const Resource& res)
     return out;
 }
 
-std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir)
+std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir, bool flite)
 {
     std::string wav = quoteShell(tmpDir + "/" + res.name + ".wav");
     std::string mp3 = quoteShell(outPath);
     std::string encode = " && lame --quiet -b 64 " + wav + " " + mp3 + " && rm -f " + wav;
     if (res.kind == Kind::Voice) {
-        std::string voice = res.entry->param("voice", "en-us+f3");
-        return "espeak-ng -v " + voice + " -s " + res.entry->param("speed", "150") + " -p 62 -w " + wav + " " +
-               quoteShell(spokenText(res)) + encode;
+        // flite's female voice when it is there (warmer than espeak-ng's), a little slower than
+        // its default for small children; then every line brought to the same peak, -3 dBFS.
+        std::string spoken = quoteShell(tmpDir + "/" + res.name + ".spoken.wav");
+        const double speed = std::max(60.0, res.entry->number("speed", 150));
+        std::string speak;
+        if (flite) {
+            speak = "flite -voice slt --setf duration_stretch=" + std::to_string(1.15 * 150 / speed) + " -t " +
+                    quoteShell(spokenText(res)) + " -o " + spoken;
+        } else {
+            std::string voice = res.entry->param("voice", "en-us+f3");
+            speak = "espeak-ng -v " + voice + " -s " + res.entry->param("speed", "150") + " -p 62 -w " + spoken + " " +
+                    quoteShell(spokenText(res));
+        }
+        return speak + " && sox " + spoken + " -r 22050 " + wav + " norm -3 && rm -f " + spoken + encode;
     }
     std::string synth = res.entry->param("synth", "");
     if (synth.empty()) return "";

@@ -17,7 +17,7 @@ bool writeTextTable(const std::string& path, std::string& error);
 bool writeFeatureSkeletons(const std::string& outDir, std::string& error);
 
 // The shell command that makes one sound file, or "" when it cannot be made here.
-std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir);
+std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir, bool flite);
 // The words a voice line says: from `say=` or from its file name.
 std::string spokenText(const Resource& res);
 
