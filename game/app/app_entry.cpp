@@ -8,7 +8,6 @@
 #include "engine/director.h"
 #include "engine/log.h"
 
-#include <cassert>
 #include <memory>
 
 namespace app {
@@ -36,25 +35,21 @@ void* hostVirtualMachine() { return g_virtualMachine; }
 
 void rendererInitialised(int width, int height)
 {
-    engine::Director* director = engine::Director::getInstance();
-    assert(director && "the host creates the engine context before the renderer starts");
-    if (!director) {
-        engine::log("app: renderer initialised without an engine context; ignored");
-        return;
-    }
+    // The host creates the engine context before the renderer starts (current() stops otherwise).
+    engine::Director& director = engine::Director::current();
     if (!application()) {
-        director->setSurfaceSize(width, height);
+        director.setSurfaceSize(width, height);
         application() = std::make_unique<GameApp>();
         application()->applicationDidFinishLaunching();
         return;
     }
     // The graphics context was re-created. A new surface of another size must still map touches
     // right; everything else of the game stays as it is.
-    const engine::Size surface = director->getSurfaceSize();
+    const engine::Size surface = director.getSurfaceSize();
     if (width > 0 && height > 0 && (float(width) != surface.width || float(height) != surface.height)) {
-        director->setSurfaceSize(width, height);
+        director.setSurfaceSize(width, height);
     }
-    director->rendererReinitialised();
+    director.rendererReinitialised();
 }
 
 void enteredBackground()
@@ -149,8 +144,7 @@ nlohmann::json dumpGlobals()
 
 nlohmann::json dumpScreen()
 {
-    engine::Director* director = engine::Director::getInstance();
-    engine::Scene* scene = director ? director->getActiveScene() : nullptr;
+    engine::Scene* scene = engine::Director::current().getActiveScene();
     if (!scene) return nullptr;
     for (const engine::Ptr<engine::Node>& child : scene->getChildren()) {
         if (const auto* screen = dynamic_cast<const ScreenState*>(child.get())) return screen->dumpState();

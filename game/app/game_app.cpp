@@ -67,8 +67,8 @@ int GameApp::storedLanguageId()
 
 bool GameApp::applicationDidFinishLaunching()
 {
-    engine::Director* director = engine::Director::getInstance();
-    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    engine::Director& director = engine::Director::current();
+    engine::AudioEngine& audio = engine::AudioEngine::current();
 
     // Design frame: the director always maps the surface onto 768 x 1024 by exact fit.
     My_ScreenSize = engine::Size{768, 1024};
@@ -82,10 +82,8 @@ bool GameApp::applicationDidFinishLaunching()
     storeBool(kAdGravityBottomKey, true);
 
     // Menu music, silent until the home screen raises it
-    if (audio) {
-        audio->playBackgroundMusic("Main Screen.mp3", true);
-        audio->setBackgroundMusicVolume(0);
-    }
+    audio.playBackgroundMusic("Main Screen.mp3", true);
+    audio.setBackgroundMusicVolume(0);
 
     // Language, reported to the host
     LanguageID = storedLanguageId();
@@ -108,32 +106,28 @@ bool GameApp::applicationDidFinishLaunching()
     // runs, so there is nothing to set for them.
 
     // The home screen, without a transition
-    if (director) {
-        engine::Ptr<engine::Scene> home = createScreenScene(ScreenId::Home);
-        if (!home) {
-            // Keep the director showing something, so input and dumps have a scene to look at.
-            engine::log("launch: no home screen; showing an empty scene");
-            home = engine::Scene::create();
-        }
-        director->runWithScene(std::move(home));
+    engine::Ptr<engine::Scene> home = createScreenScene(ScreenId::Home);
+    if (!home) {
+        // Keep the director showing something, so input and dumps have a scene to look at.
+        engine::log("launch: no home screen; showing an empty scene");
+        home = engine::Scene::create();
     }
+    director.runWithScene(std::move(home));
     return true;
 }
 
 void GameApp::applicationDidEnterBackground()
 {
-    if (engine::Director* director = engine::Director::getInstance()) director->pause();
-    if (engine::AudioEngine* audio = engine::AudioEngine::getInstance()) {
-        audio->setEffectsVolume(0);
-        audio->setBackgroundMusicVolume(0);
-    }
+    engine::Director::current().pause();
+    engine::AudioEngine& audio = engine::AudioEngine::current();
+    audio.setEffectsVolume(0);
+    audio.setBackgroundMusicVolume(0);
 }
 
 void GameApp::applicationWillEnterForeground()
 {
-    if (engine::Director* director = engine::Director::getInstance()) director->resume();
-    if (engine::AudioEngine* audio = engine::AudioEngine::getInstance()) {
-        if (effects == 1) audio->setEffectsVolume(1.0f);
-        if (music == 1) audio->setBackgroundMusicVolume(1.0f);
-    }
+    engine::Director::current().resume();
+    engine::AudioEngine& audio = engine::AudioEngine::current();
+    if (effects == 1) audio.setEffectsVolume(1.0f);
+    if (music == 1) audio.setBackgroundMusicVolume(1.0f);
 }

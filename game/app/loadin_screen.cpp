@@ -16,9 +16,8 @@ namespace {
 bool goTo(ScreenId id, float seconds)
 {
     engine::Ptr<engine::Scene> next = createScreenScene(id);
-    engine::Director* director = engine::Director::getInstance();
-    if (!next || !director) return false;
-    director->replaceScene(engine::RoundFade::create(seconds, std::move(next)));
+    if (!next) return false;
+    engine::Director::current().replaceScene(engine::RoundFade::create(seconds, std::move(next)));
     return true;
 }
 
@@ -75,7 +74,7 @@ bool LoadinScreen::init()
     return true;
 }
 
-void LoadinScreen::keyBackClicked() { engine::AudioEngine::getInstance()->stopAllEffects(); }
+void LoadinScreen::keyBackClicked() { engine::AudioEngine::current().stopAllEffects(); }
 
 void LoadinScreen::start_keyback(float) { setKeypadEnabled(true); }
 

@@ -102,8 +102,7 @@ void leaveScreenFor(engine::Node& screen, ScreenId id, float fadeSeconds)
     }
     screen.stopAllActions();
     screen.unscheduleAllCallbacks();
-    engine::AudioEngine::getInstance()->stopAllEffects();
+    engine::AudioEngine::current().stopAllEffects();
     engine::Ptr<engine::Scene> next = createScreenScene(id);
-    engine::Director* director = engine::Director::getInstance();
-    if (next && director) director->replaceScene(engine::RoundFade::create(fadeSeconds, std::move(next)));
+    if (next) engine::Director::current().replaceScene(engine::RoundFade::create(fadeSeconds, std::move(next)));
 }

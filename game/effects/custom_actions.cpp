@@ -27,7 +27,7 @@ bool SoundAction::init(const std::string& fileName, float duration)
 void SoundAction::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    if (AudioEngine* audio = AudioEngine::getInstance()) m_id = audio->playEffect(m_fileName, false);
+    m_id = AudioEngine::current().playEffect(m_fileName, false);
 }
 
 void SoundAction::stop()
@@ -35,7 +35,7 @@ void SoundAction::stop()
     ActionInterval::stop();
     // Ended or cut short: the sound goes with the step.
     if (m_id == 0) return;
-    if (AudioEngine* audio = AudioEngine::getInstance()) audio->stopEffect(m_id);
+    AudioEngine::current().stopEffect(m_id);
 }
 
 Ptr<FiniteTimeAction> SoundAction::reverse() const { return create(m_fileName, getDuration()); }

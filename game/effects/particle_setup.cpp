@@ -14,7 +14,7 @@ constexpr const char* kPhaseBurst = "PhaseCompleteParticle.plist";
 
 void playOnce(const char* file)
 {
-    if (AudioEngine* audio = AudioEngine::getInstance()) audio->playEffect(file, false);
+    AudioEngine::current().playEffect(file, false);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void ParticleSetup::burst(float)
 void ParticleSetup::burstQuiet(float)
 {
     if (m_phase) {
-        if (AudioEngine* audio = AudioEngine::getInstance()) audio->stopAllEffects();
+        AudioEngine::current().stopAllEffects();
         addBurst(kPhaseBurst, 100000);
     } else {
         addBurst(kToolBurst, 10000);

@@ -17,7 +17,7 @@
 
 namespace {
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 engine::Vec2 at(float x, float y) { return {x * POSX(), y * POSY()}; }
 
@@ -25,7 +25,7 @@ engine::Vec2 at(float x, float y) { return {x * POSX(), y * POSY()}; }
 void fadeTo(ScreenId id, float seconds)
 {
     engine::Ptr<engine::Scene> next = createScreenScene(id);
-    if (next) engine::Director::getInstance()->replaceScene(engine::RoundFade::create(seconds, std::move(next)));
+    if (next) engine::Director::current().replaceScene(engine::RoundFade::create(seconds, std::move(next)));
 }
 
 // Adds a plain picture.

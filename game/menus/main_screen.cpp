@@ -24,7 +24,7 @@ constexpr const char* kEffectsOn = "Setting_4_1.png";
 constexpr const char* kEffectsOff = "Setting_4_2.png";
 constexpr float kEffectsScale = 1.2f;
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 engine::Vec2 at(float x, float y) { return {x * POSX(), y * POSY()}; }
 
@@ -237,7 +237,7 @@ void Main_Screen::ReplaceScene(float)
     load_mainScreen = true;
     engine::TextureCache::current().removeAllTextures();
     engine::Ptr<engine::Scene> loading = createScreenScene(ScreenId::Loading);
-    if (loading) engine::Director::getInstance()->replaceScene(engine::RoundFade::create(1.0f, std::move(loading)));
+    if (loading) engine::Director::current().replaceScene(engine::RoundFade::create(1.0f, std::move(loading)));
 }
 
 void Main_Screen::ccTouchesBegan(const std::vector<engine::Touch*>& touches)

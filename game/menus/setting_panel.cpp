@@ -23,7 +23,7 @@ constexpr const char* kMusicOff = "Setting_3_2.png";
 constexpr const char* kSoundOn = "Setting_4_1.png";
 constexpr const char* kSoundOff = "Setting_4_2.png";
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 // Both pictures of a switch change together, so a pressed switch shows the same picture.
 void showPicture(engine::MenuItemImage* button, const char* picture)
@@ -44,9 +44,8 @@ void stopRowButton(engine::MenuItemImage* button)
 void fadeTo(ScreenId id, float seconds)
 {
     engine::Ptr<engine::Scene> next = createScreenScene(id);
-    engine::Director* director = engine::Director::getInstance();
-    if (!next || !director) return;
-    director->replaceScene(engine::RoundFade::create(seconds, std::move(next)));
+    if (!next) return;
+    engine::Director::current().replaceScene(engine::RoundFade::create(seconds, std::move(next)));
 }
 
 }  // namespace

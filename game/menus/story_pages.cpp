@@ -11,7 +11,7 @@
 
 namespace {
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 engine::Vec2 at(float x, float y) { return {x * POSX(), y * POSY()}; }
 

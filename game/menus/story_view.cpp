@@ -60,7 +60,7 @@ constexpr PageText kPageTexts[] = {
      kPage4FontSize},
 };
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 engine::Vec2 at(float x, float y) { return {x * POSX(), y * POSY()}; }
 
@@ -75,9 +75,8 @@ void stopAllActionsBelow(engine::Node* node)
 bool goTo(ScreenId id, float seconds)
 {
     engine::Ptr<engine::Scene> next = createScreenScene(id);
-    engine::Director* director = engine::Director::getInstance();
-    if (!next || !director) return false;
-    director->replaceScene(engine::RoundFade::create(seconds, std::move(next)));
+    if (!next) return false;
+    engine::Director::current().replaceScene(engine::RoundFade::create(seconds, std::move(next)));
     return true;
 }
 

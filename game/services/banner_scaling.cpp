@@ -33,8 +33,7 @@ std::optional<ScaleRequest> requestFor(float scalePixels, bool gravityBottom)
 
 void demoClass::ScaleMyView_Global()
 {
-    engine::Director* director = engine::Director::getInstance();
-    engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+    engine::Scene* scene = engine::Director::current().getRunningScene();
     if (!scene) {
         engine::log("banner: no running scene to scale");
         return;

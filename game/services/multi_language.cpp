@@ -32,8 +32,7 @@ FrameTexts& frameTexts()
 const char* keepForThisFrame(std::string text)
 {
     FrameTexts& kept = frameTexts();
-    const engine::Director* director = engine::Director::getInstance();
-    const uint64_t frame = director ? director->getFrameCount() : 0;
+    const uint64_t frame = engine::Director::hasCurrent() ? engine::Director::current().getFrameCount() : 0;
     // Outside a running director every call happens in "frame 0"; a generous bound keeps such a
     // caller (a tool, a test) from growing the list forever.
     constexpr size_t kMaxTextsPerFrame = 1024;

@@ -79,7 +79,8 @@ std::optional<std::string> textOf(JNIEnv* env, jstring text)
     return copy;
 }
 
-engine::Director* director() { return engine::Director::getInstance(); }
+// The director of the glue's own context: none before the first nativeInit.
+engine::Director* director() { return glue().context ? &glue().context->director() : nullptr; }
 
 // A task for the game thread; it runs only once the game has started (before, input means nothing).
 void whenLaunched(std::function<void(engine::Director&)> task)

@@ -73,9 +73,8 @@ void ShellHostBackend::share(const std::optional<std::string>& fileName)
     std::filesystem::path copy = m_shared / freshTimestampedName(m_shared, stem, std::time(nullptr));
     // Written whole or not at all, as the game's own files are: a copy cut short by the end of
     // the process would look like a broken picture in the folder.
-    const engine::FileUtils& files = engine::FileUtils::current();
-    const std::optional<std::vector<uint8_t>> bytes = files.readFile(picture.string());
-    if (!bytes || !files.writeFileAtomically(copy.string(), *bytes)) {
+    const std::optional<std::vector<uint8_t>> bytes = engine::FileUtils::readFile(picture.string());
+    if (!bytes || !engine::FileUtils::writeFileAtomically(copy.string(), *bytes)) {
         engine::log("host: shared picture at %s (could not keep a copy in %s)", picture.string().c_str(),
                     m_shared.string().c_str());
     } else {

@@ -162,7 +162,7 @@ void Runner::execute(const ScriptLine& line)
             size_t at = 1;
             engine::Vec2 point = resolvePoint(w, at);
             const int id = finger(w, at);
-            auto& director = *engine::Director::getInstance();
+            auto& director = engine::Director::current();
             engine::Vec2 pixels = director.convertToUI(point);
             director.touchBegan(id, pixels);
             runFrames(1);
@@ -177,7 +177,7 @@ void Runner::execute(const ScriptLine& line)
         } else if (command == "back") {
             expectWords(w, 1, 1);
             requireLaunched(command);
-            engine::Director::getInstance()->backKeyPressed();
+            engine::Director::current().backKeyPressed();
             runFrames(1);
         } else if (command == "background") {
             expectWords(w, 1, 1);
@@ -228,7 +228,7 @@ void Runner::launch(int width, int height)
     if (!m_options.assetsDir.empty()) settings.resourcePaths.push_back(m_options.assetsDir);
     settings.writablePath = m_dataDir;
     m_context = std::make_unique<engine::Context>(std::move(settings));
-    engine::Director::getInstance()->setSceneObserver([](engine::Scene& scene, float seconds) {
+    engine::Director::current().setSceneObserver([](engine::Scene& scene, float seconds) {
         engine::trace("scene", {{"class", scene.screenClassName()}, {"transition", seconds}});
     });
     if (!m_loaded) {
@@ -259,10 +259,10 @@ void Runner::teardown()
 
 void Runner::runFrames(uint64_t count)
 {
-    auto* director = engine::Director::getInstance();
+    engine::Director& director = engine::Director::current();
     for (uint64_t i = 0; i < count; ++i) {
         ++m_frame;
-        director->runFrame(engine::kFixedFrameStep);
+        director.runFrame(engine::kFixedFrameStep);
     }
 }
 
@@ -277,7 +277,7 @@ engine::Vec2 Runner::resolvePoint(const std::vector<std::string>& words, size_t&
     if (!point->badOffset.empty())
         throw "bad offset " + quoteWord(point->badOffset) + " after @" + point->name + " (+DX,DY: two numbers)";
     if (!point->byName) return {static_cast<float>(point->x), static_cast<float>(point->y)};
-    engine::Scene* scene = engine::Director::getInstance()->getActiveScene();
+    engine::Scene* scene = engine::Director::current().getActiveScene();
     if (!scene) throw std::string("no scene is running");
     auto nodes = nodesWithPicture(*scene, point->name);
     if (nodes.empty()) {
@@ -298,7 +298,7 @@ void Runner::touch(int phase, const std::vector<std::string>& words, size_t at)
 {
     engine::Vec2 point = resolvePoint(words, at);
     const int id = finger(words, at);
-    auto& director = *engine::Director::getInstance();
+    auto& director = engine::Director::current();
     engine::Vec2 pixels = director.convertToUI(point);
     if (phase == kDown) director.touchBegan(id, pixels);
     else if (phase == kMove) director.touchMoved(id, pixels);
@@ -319,7 +319,7 @@ void Runner::drag(const std::vector<std::string>& words)
     if (steps == 0 || steps > 10000) throw std::string("steps must be 1 to 10000");
     if (seconds < 0 || seconds > 3600) throw std::string("seconds must be 0 to 3600");
 
-    auto& director = *engine::Director::getInstance();
+    auto& director = engine::Director::current();
     // The moves are spread over the time given, one frame after each event at least.
     const uint64_t totalFrames = std::max<uint64_t>(steps, static_cast<uint64_t>(std::llround(seconds * 60.0)));
     uint64_t framesRun = 0;
@@ -347,7 +347,7 @@ void Runner::dump(const std::vector<std::string>& words)
         expectWords(words, 3, 3);
         requireLaunched("dump node");
         data = nlohmann::json::array();
-        if (auto* scene = engine::Director::getInstance()->getActiveScene())
+        if (auto* scene = engine::Director::current().getActiveScene())
             for (const engine::Node* node : nodesWithPicture(*scene, words[2])) data.push_back(describeNode(*node, false));
         engine::trace("dump", {{"what", "node"}, {"name", words[2]}, {"data", data}});
         return;
@@ -355,7 +355,7 @@ void Runner::dump(const std::vector<std::string>& words)
     expectWords(words, 2, 2);
     if (what == "scene") {
         requireLaunched("dump scene");
-        auto* scene = engine::Director::getInstance()->getActiveScene();
+        auto* scene = engine::Director::current().getActiveScene();
         data = scene ? describeNode(*scene, true) : nlohmann::json(nullptr);
     } else if (what == "globals") {
         data = m_game.dumpGlobals();
@@ -364,7 +364,7 @@ void Runner::dump(const std::vector<std::string>& words)
         data = m_game.dumpScreen();
     } else if (what == "pictures") {
         requireLaunched("dump pictures");
-        auto* scene = engine::Director::getInstance()->getActiveScene();
+        auto* scene = engine::Director::current().getActiveScene();
         data = scene ? describePictures(*scene) : nlohmann::json::array();
     } else if (what == "store" || what == "audio" || what == "files") {
         if (!m_context) {
@@ -382,7 +382,7 @@ void Runner::dump(const std::vector<std::string>& words)
 
 void Runner::screenshot(const std::string& path)
 {
-    auto& director = *engine::Director::getInstance();
+    auto& director = engine::Director::current();
     engine::Image frame(m_width, m_height);
     director.drawScene(frame);
     if (!frame.saveToFile(path, false)) throw "could not write the screenshot " + quoteWord(path);

@@ -372,20 +372,16 @@ TEST_F(Audio, DumpListsWhatStillPlays)
     EXPECT_EQ(m_audio.dump(), expected);
 }
 
-TEST(AudioCurrent, IsNeverNullAndFollowsTheContext)
+TEST(AudioCurrent, FollowsTheContextAndIsACaughtErrorWithoutOne)
 {
-    AudioEngine* fallback = AudioEngine::getInstance();
-    ASSERT_NE(fallback, nullptr);
     {
         AudioEngine mine;
         AudioEngine::setCurrent(&mine);
-        EXPECT_EQ(AudioEngine::getInstance(), &mine);
         EXPECT_EQ(&AudioEngine::current(), &mine);
     }
-    // An engine destroyed while current does not leave a dangling current one behind.
-    EXPECT_EQ(AudioEngine::getInstance(), fallback);
-    AudioEngine::setCurrent(nullptr);
-    EXPECT_EQ(AudioEngine::getInstance(), fallback);
+    // An engine destroyed while current leaves no dangling current one behind, and no hidden
+    // stand-in either: reaching it now stops the process with the service's name.
+    EXPECT_DEATH(AudioEngine::current(), "AudioEngine::current\\(\\) with no engine context");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/message_box.h"
 #include "engine/number_text.h"
+#include "engine/process_switches.h"
 #include "engine/store.h"
 #include "engine/trace.h"
 #include "test_support.h"
@@ -66,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        FileUtils::setBeforeRenameHookForTesting(nullptr);
+        processSwitches().beforeRename = nullptr;
         setTraceSink(nullptr);
         FileUtils::setCurrent(nullptr);
         fs::remove_all(m_dir);
@@ -114,10 +115,10 @@ TEST_F(Platform, WritesReplaceWholeFilesAndReadersNeverSeeHalfOfOne)
     static std::string seenAtRename;
     static std::string tempAtRename;
     seenAtRename.clear();
-    FileUtils::setBeforeRenameHookForTesting([](const std::string& temp) {
+    processSwitches().beforeRename = [](const std::string& temp) {
         tempAtRename = temp;
         seenAtRename = readText(fs::path(temp).parent_path() / "Image_Save.png");
-    });
+    };
     ASSERT_TRUE(m_files.writeFileAtomically(target.string(), bytesOf("new, longer contents")));
     EXPECT_EQ(seenAtRename, "old contents");
     EXPECT_EQ(readText(target), "new, longer contents");
@@ -146,7 +147,7 @@ TEST_F(Platform, KilledWriteLeavesTheOldFileAndItsTempIsClearedAtNextStart)
     ASSERT_TRUE(m_files.writeFileAtomically(target.string(), bytesOf("version 1")));
     EXPECT_EXIT(
         {
-            FileUtils::setBeforeRenameHookForTesting([](const std::string&) { std::_Exit(7); });
+            processSwitches().beforeRename = [](const std::string&) { std::_Exit(7); };
             m_files.writeFileAtomically(target.string(), bytesOf("version 2, never renamed"));
         },
         ::testing::ExitedWithCode(7), "");
@@ -325,7 +326,7 @@ TEST_F(Platform, StoreSurvivesAFlushKilledBeforeItsRename)
             KeyValueStore store(&m_files);
             store.setIntegerForKey("SpineResetData", 1002);
             store.setStringForKey("1001", "half written");
-            FileUtils::setBeforeRenameHookForTesting([](const std::string&) { std::_Exit(9); });
+            processSwitches().beforeRename = [](const std::string&) { std::_Exit(9); };
             store.flush();
         },
         ::testing::ExitedWithCode(9), "");

@@ -4,6 +4,7 @@
 // turned, scaled and mirrored transforms reach the clamped edges, the tails and the skipped groups.
 // Draws that skip the transparent surround of a picture must give the same bytes as full rows.
 #include "engine/image.h"
+#include "engine/process_switches.h"
 #include "engine/renderer.h"
 #include "span_kernels.h"
 
@@ -230,9 +231,9 @@ TEST(RendererPaths, SkippingTheTransparentSurroundChangesNoPixel)
         paths.push_back(Path::Scalar);
         for (Path path : paths) {
             const Image cut = drawAll(*picture, draws, path, 200, 180);
-            render::allowFootprintCuts(false);
+            engine::processSwitches().footprintCuts = false;
             const Image full = drawAll(*picture, draws, path, 200, 180);
-            render::allowFootprintCuts(true);
+            engine::processSwitches().footprintCuts = true;
             EXPECT_EQ(differingPixels(cut, full), 0) << nameOf(path) << " path";
         }
     }
@@ -298,9 +299,9 @@ TEST(RendererPaths, SampleTablesFollowChangesToThePicture)
             change(picture, stamp);
             const Image reference = drawAll(picture, draws, Path::Scalar);
             EXPECT_EQ(differingPixels(drawAll(picture, draws, path), reference), 0) << "change " << step << ", " << nameOf(path);
-            render::allowSampleTables(false);
+            engine::processSwitches().sampleTables = false;
             EXPECT_EQ(differingPixels(drawAll(picture, draws, path), reference), 0) << "change " << step << ", " << nameOf(path);
-            render::allowSampleTables(true);
+            engine::processSwitches().sampleTables = true;
         }
         ++step;
     }
@@ -378,13 +379,13 @@ TEST(RendererPaths, RowsFoundFourAtATimeMatchTheScalarReference)
                                          {255, 255, 255, 255}, BlendFunc::premultipliedAlpha(), ColorMask::all()});
                     }
         for (bool tables : {true, false}) {
-            render::allowSampleTables(tables);
+            engine::processSwitches().sampleTables = tables;
             const Image reference = drawAll(*picture, draws, Path::Scalar, 123, 141);
             for (Path path : vectorPaths())
                 EXPECT_EQ(differingPixels(drawAll(*picture, draws, path, 123, 141), reference), 0)
                     << picture->width() << " x " << picture->height() << (tables ? " with" : " without")
                     << " a sample table, " << nameOf(path);
-            render::allowSampleTables(true);
+            engine::processSwitches().sampleTables = true;
         }
     }
 }

@@ -3,13 +3,32 @@
 
 #include "engine/action.h"
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/layer.h"
+#include "engine/texture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace scene_test {
+
+// The files and the texture cache a context would install, for a test of nodes that load pictures
+// by name without a whole engine context.
+struct PictureServices {
+    PictureServices()
+    {
+        engine::FileUtils::setCurrent(&files);
+        engine::TextureCache::setCurrent(&textures);
+    }
+    ~PictureServices()
+    {
+        engine::TextureCache::setCurrent(nullptr);
+        engine::FileUtils::setCurrent(nullptr);
+    }
+    engine::FileUtils files;
+    engine::TextureCache textures;
+};
 
 class DirectorTest : public ::testing::Test {
 protected:
@@ -48,7 +67,7 @@ public:
     {
         Action::startWithTarget(target);
         ++starts;
-        startFrame = engine::Director::getInstance()->getFrameCount();
+        startFrame = engine::Director::current().getFrameCount();
     }
     void step(float dt) override
     {

@@ -241,6 +241,7 @@ TEST(NodeDrawing, OpacityAndColourBelongToTheNodeAlone)
 
 TEST(SpritePictures, AMissingPictureGivesAnEmptySpriteAndNewPicturesKeepItsPlace)
 {
+    scene_test::PictureServices services;
     setLogEnabled(false);
     Ptr<Sprite> missing = Sprite::create("no such picture.png");
     setLogEnabled(true);
@@ -462,7 +463,7 @@ TEST_F(DirectorTest, ANodeMovedByItsOwnActionStillStepsOnceAFrame)
 // A node whose member-function timers count their firings by frame.
 class TimerNode : public Node {
 public:
-    void tick(float) { firings.push_back(Director::getInstance()->getFrameCount()); }
+    void tick(float) { firings.push_back(Director::current().getFrameCount()); }
     void other(float) { ++others; }
     void update(float) override { ++updates; }
     std::vector<uint64_t> firings;

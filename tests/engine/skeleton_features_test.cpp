@@ -29,10 +29,15 @@ class Features : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = FileUtils::current().searchPaths();
-        FileUtils::current().setSearchPaths({std::string(MOONPETAL_RESOURCE_DIR) + "/skeleton_features"});
+        FileUtils::setCurrent(&files);
+        TextureCache::setCurrent(&textures);
+        files.setSearchPaths({std::string(MOONPETAL_RESOURCE_DIR) + "/skeleton_features"});
     }
-    void TearDown() override { FileUtils::current().setSearchPaths(saved); }
+    void TearDown() override
+    {
+        TextureCache::setCurrent(nullptr);
+        FileUtils::setCurrent(nullptr);
+    }
 
     static Ptr<SkeletonAnimation> load(const std::string& name)
     {
@@ -55,7 +60,8 @@ protected:
         return {px[0], px[1], px[2], px[3]};
     }
 
-    std::vector<std::string> saved;
+    FileUtils files;
+    TextureCache textures;
 };
 
 Vec2 polar(float length, float radians)

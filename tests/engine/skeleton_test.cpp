@@ -668,14 +668,16 @@ protected:
         dir = std::filesystem::temp_directory_path() /
               ("skeleton_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        saved = FileUtils::current().searchPaths();
-        FileUtils::current().setSearchPaths({dir.string()});
+        FileUtils::setCurrent(&files);
+        TextureCache::setCurrent(&textures);
+        files.setSearchPaths({dir.string()});
         setLogEnabled(false);
     }
     void TearDown() override
     {
         setLogEnabled(true);
-        FileUtils::current().setSearchPaths(saved);
+        TextureCache::setCurrent(nullptr);
+        FileUtils::setCurrent(nullptr);
         std::filesystem::remove_all(dir);
     }
     void write(const char* name, const std::string& text)
@@ -691,7 +693,8 @@ protected:
         return pixelAt(canvas, 62, 32);
     }
     std::filesystem::path dir;
-    std::vector<std::string> saved;
+    FileUtils files;
+    TextureCache textures;
 };
 
 TEST_F(SkeletonFiles, MissingAndBrokenFilesGiveQuietNodes)

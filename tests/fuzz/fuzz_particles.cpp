@@ -1,6 +1,7 @@
 // Particle recipes from outside: XML or binary property lists, with their embedded pictures
 // (base64, gzip or zlib), run for a few frames and drawn. The nesting check is held against what
 // libplist builds: a file let through never nests deeper than the bound.
+#include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/particle_config.h"
@@ -54,7 +55,10 @@ int treeDepth(plist_t root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     engine::setLogEnabled(false);
+    // The services a context would install: a texture named by the file is looked up through them.
+    static engine::FileUtils files;
     static engine::TextureCache cache;
+    engine::FileUtils::setCurrent(&files);
     engine::TextureCache::setCurrent(&cache);
     const std::span<const uint8_t> bytes(data, size);
 

@@ -182,8 +182,8 @@ protected:
     void frames(int count)
     {
         for (int i = 0; i < count; ++i) {
-            engine::Director::getInstance()->runFrame(0.25f);
-            m_presenter.present(*engine::Director::getInstance());
+            engine::Director::current().runFrame(0.25f);
+            m_presenter.present(engine::Director::current());
         }
     }
 
@@ -213,8 +213,8 @@ TEST_F(AndroidGles, TheGameIsShownLetterboxedOnEverySurfaceAndAgainAfterTheConte
             ASSERT_TRUE(surface.ready()) << "no OpenGL ES 2 context from EGL (Mesa's libgl1-mesa-dri missing?)";
             initialise(s.width, s.height);
             frames(2);
-            if (!home) home = engine::Director::getInstance()->getActiveScene();
-            EXPECT_EQ(engine::Director::getInstance()->getActiveScene(), home) << "the game went on as it was";
+            if (!home) home = engine::Director::current().getActiveScene();
+            EXPECT_EQ(engine::Director::current().getActiveScene(), home) << "the game went on as it was";
             EXPECT_EQ(Which_Level, 0);
             const Comparison result = shown(surface, s.width, s.height);
             EXPECT_LE(result.worstFrame, s.tolerance);
@@ -223,7 +223,7 @@ TEST_F(AndroidGles, TheGameIsShownLetterboxedOnEverySurfaceAndAgainAfterTheConte
 
             // A touch at the letterbox's centre is the design frame's centre.
             const PixelRect box = m_presenter.letterbox();
-            const engine::Vec2 centre = engine::Director::getInstance()->convertToGL(
+            const engine::Vec2 centre = engine::Director::current().convertToGL(
                 m_presenter.surfaceToFrame({float(box.x) + box.width / 2.0f, float(box.y) + box.height / 2.0f}));
             EXPECT_NEAR(centre.x, 384.0f, 0.5f);
             EXPECT_NEAR(centre.y, 512.0f, 0.5f);

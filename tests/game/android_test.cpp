@@ -11,6 +11,7 @@
 #include "services/host_callbacks.h"
 
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/store.h"
 #include "engine/trace.h"
 
@@ -563,8 +564,8 @@ TEST_F(AndroidGlue, LifecycleNativesDriveTheGameAndASecondInitialisationKeepsIt)
     EXPECT_FALSE(app::isLaunched());
 
     launch();
-    engine::Director* director = engine::Director::getInstance();
-    ASSERT_NE(director, nullptr);
+    ASSERT_TRUE(engine::Director::hasCurrent());
+    engine::Director* director = &engine::Director::current();
     EXPECT_EQ(director->getSurfaceSize().width, 768.0f);
     const uint64_t frames = director->getFrameCount();
     native<PlainNative>("nativeRender")(&m_fake.env, &m_fake.globalClass);
@@ -583,7 +584,7 @@ TEST_F(AndroidGlue, LifecycleNativesDriveTheGameAndASecondInitialisationKeepsIt)
     Which_Level = 3;
     music = 0;
     native<SizeNative>("nativeInit")(&m_fake.env, &m_fake.globalClass, 1080, 1920);
-    EXPECT_EQ(engine::Director::getInstance(), director) << "the engine context is kept";
+    EXPECT_EQ(&engine::Director::current(), director) << "the engine context is kept";
     EXPECT_EQ(Which_Level, 3);
     EXPECT_EQ(music, 0);
     EXPECT_EQ(director->getSurfaceSize().width, 1080.0f);
@@ -594,6 +595,12 @@ TEST_F(AndroidGlue, LifecycleNativesDriveTheGameAndASecondInitialisationKeepsIt)
 TEST_F(AndroidGlue, SoundsAreCallsOfTheHostClassAndEffectsAreStoppedByTheHostsHandle)
 {
     ASSERT_EQ(JNI_OnLoad(&m_fake.vm, nullptr), JNI_VERSION_1_4);
+    // The backend reads sound lengths through the files a context would install; there is none.
+    engine::FileUtils files;
+    engine::FileUtils::setCurrent(&files);
+    struct Uninstall {
+        ~Uninstall() { engine::FileUtils::setCurrent(nullptr); }
+    } uninstall;
     JniAudioBackend audio(&m_fake.vm, &m_fake.globalClass);
 
     m_fake.results["audioPlayEffect"] = 41;

@@ -8,6 +8,7 @@
 #include "scenario.h"
 
 #include "engine/files.h"
+#include "engine/process_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -321,9 +322,9 @@ TEST(DesktopHostStart, CopiesAKilledShareLeftAreClearedAndCopiesAreWrittenWhole)
 
     // The copy goes through a temporary file of the folder, renamed into place once whole
     std::ofstream(data.path / "Image_Save.png", std::ios::binary) << "the picture";
-    engine::FileUtils::setBeforeRenameHookForTesting([](const std::string& temp) { g_renamedTemp = temp; });
+    engine::processSwitches().beforeRename = [](const std::string& temp) { g_renamedTemp = temp; };
     host.callHost("SaveImageAndroidJNI", std::string("Image_Save.png"));
-    engine::FileUtils::setBeforeRenameHookForTesting(nullptr);
+    engine::processSwitches().beforeRename = nullptr;
     EXPECT_EQ(fs::path(g_renamedTemp).parent_path(), shared);
     EXPECT_EQ(readBytes(host.lastSharedCopy()), "the picture");
 }

@@ -31,7 +31,7 @@ public:
     {
         nlohmann::json e = fields;
         e["ev"] = std::string(ev);
-        e["f"] = engine::Director::getInstance() ? engine::Director::getInstance()->getFrameCount() : 0;
+        e["f"] = engine::Director::hasCurrent() ? engine::Director::current().getFrameCount() : 0;
         events.push_back(std::move(e));
     }
     // The events of one kind whose fields include every field of `subset`.
@@ -77,7 +77,7 @@ protected:
         std::filesystem::remove_all(m_root, ec);
     }
 
-    engine::Director& director() { return *engine::Director::getInstance(); }
+    engine::Director& director() { return engine::Director::current(); }
 
     // Runs round(seconds x 60) frames.
     void run(double seconds)

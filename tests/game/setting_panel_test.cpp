@@ -85,7 +85,7 @@ public:
         return true;
     }
 
-    void laterLine(float) { engine::AudioEngine::getInstance()->playEffect("particle 2.mp3"); }
+    void laterLine(float) { engine::AudioEngine::current().playEffect("particle 2.mp3"); }
 
     void ccTouchesBegan(const std::vector<engine::Touch*>& touches) override
     {
@@ -102,7 +102,7 @@ public:
     void keyBackClicked() override
     {
         setKeypadEnabled(false);
-        engine::Director::getInstance()->replaceScene(
+        engine::Director::current().replaceScene(
             engine::RoundFade::create(1.0f, createScreenScene(ScreenId::LevelScreen)));
     }
 

@@ -38,7 +38,7 @@ void logTouch(const char* phase, const std::vector<engine::Touch*>& touches)
     engine::Vec2 p = touches.front()->getLocation();
     g_seen.touchLog.push_back(std::string(phase) + " " + std::to_string(static_cast<int>(std::lround(p.x))) + " " +
                               std::to_string(static_cast<int>(std::lround(p.y))) + " @" +
-                              std::to_string(engine::Director::getInstance()->getFrameCount()));
+                              std::to_string(engine::Director::current().getFrameCount()));
 }
 
 class TestScreen : public engine::Layer {
@@ -67,7 +67,7 @@ private:
         // One button that opens the next page through a one-second round fade; each page has it
         // 100 units further right.
         auto button = engine::MenuItemImage::create("test button.png", "test button.png", [page](engine::Node*) {
-            engine::Director::getInstance()->replaceScene(engine::RoundFade::create(1.0f, TestScreen::scene(page + 1)));
+            engine::Director::current().replaceScene(engine::RoundFade::create(1.0f, TestScreen::scene(page + 1)));
         });
         button->setPosition(200.0f + 100.0f * static_cast<float>(page - 1), 300);
         auto menu = engine::Menu::create({button});
@@ -81,7 +81,7 @@ public:
     void load() override { ++g_seen.loads; }
     void initRenderer(int width, int height) override
     {
-        auto* director = engine::Director::getInstance();
+        engine::Director* director = &engine::Director::current();
         director->setSurfaceSize(width, height);
         ++g_seen.allRenderInits;
         if (++g_seen.renderInits == 1 || !director->getRunningScene()) {

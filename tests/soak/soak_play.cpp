@@ -209,7 +209,7 @@ private:
     void measure()
     {
         size_t nodes = 0;
-        auto* director = engine::Director::getInstance();
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
         if (engine::Scene* scene = director ? director->getRunningScene() : nullptr)
             nodes = runner::nodesInDrawingOrder(*scene).size();
         if (nodes > m_options.nodeLimit)
@@ -243,14 +243,14 @@ private:
 
     static std::string screenClass()
     {
-        auto* director = engine::Director::getInstance();
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
         engine::Scene* scene = director ? director->getActiveScene() : nullptr;
         return scene ? scene->screenClassName() : std::string();
     }
 
     static engine::Layer* screenLayer()
     {
-        auto* director = engine::Director::getInstance();
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
         engine::Scene* scene = director ? director->getActiveScene() : nullptr;
         if (!scene || scene->getChildren().empty()) return nullptr;
         return dynamic_cast<engine::Layer*>(scene->getChildren().front().get());
@@ -258,13 +258,13 @@ private:
 
     static bool inTransition()
     {
-        auto* director = engine::Director::getInstance();
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
         return director && director->isInTransition();
     }
 
     std::vector<runner::PictureOnScreen> pictures() const
     {
-        auto* director = engine::Director::getInstance();
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
         engine::Scene* scene = director ? director->getActiveScene() : nullptr;
         return scene ? runner::picturesOnScreen(*scene) : std::vector<runner::PictureOnScreen>{};
     }

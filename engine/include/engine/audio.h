@@ -81,11 +81,9 @@ public:
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    // The engine of the current context; without one, a default engine on the recording backend,
-    // so `getInstance()` is never null.
-    static AudioEngine* getInstance();
+    // The engine of the current context (see service.h: none is a programming error).
     static AudioEngine& current();
-    // Makes `engine` current; nullptr goes back to the default one. Not owned.
+    // Makes `engine` current (the context does; nullptr uninstalls). Not owned.
     static void setCurrent(AudioEngine* engine);
 
     // Background music. Playing replaces (and restarts) the current track.

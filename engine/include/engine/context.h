@@ -2,9 +2,10 @@
 //
 // A host makes one `Context` before it enters the game and destroys it when the game's process
 // would end. The context creates the file search path and writable folder, the texture cache, the
-// key-value store, the audio engine (with the backend the host chooses) and the director, and
-// installs each as the current one, so engine code and game code reach them through their
-// `getInstance()` / `current()` accessors. Tests create a fresh context per case.
+// font cache, the key-value store, the audio engine (with the backend the host chooses) and the
+// director, and installs each as the current one, so engine code and game code reach them through
+// their `current()` accessors (service.h). Tests create a fresh context per case. One context at a
+// time: a second while one lives is a programming error (reported, and the process stops).
 #pragma once
 
 #include "engine/audio.h"
@@ -19,6 +20,7 @@ namespace engine {
 
 class Director;
 class FileUtils;
+class FontCache;
 class KeyValueStore;
 class TextureCache;
 
@@ -41,11 +43,15 @@ public:
     Director& director() { return *m_director; }
     FileUtils& files() { return *m_files; }
     TextureCache& textures() { return *m_textures; }
+    FontCache& fonts() { return *m_fonts; }
     KeyValueStore& store() { return *m_store; }
     AudioEngine& audio() { return *m_audio; }
 
+    // Whether a context lives now (for tools that work with or without one, such as `storeValue`).
+    static bool exists();
+
     // What the runner's `dump store`, `dump audio` and `dump files` report, from the current
-    // services (null when there is no context).
+    // services (the first two need a context).
     static nlohmann::json dumpStore();
     static nlohmann::json dumpAudio();
     static nlohmann::json dumpFiles(const std::string& writablePath);
@@ -57,6 +63,7 @@ public:
 private:
     std::unique_ptr<FileUtils> m_files;
     std::unique_ptr<TextureCache> m_textures;
+    std::unique_ptr<FontCache> m_fonts;
     std::unique_ptr<KeyValueStore> m_store;
     std::unique_ptr<AudioEngine> m_audio;
     std::unique_ptr<Director> m_director;

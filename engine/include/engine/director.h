@@ -1,6 +1,6 @@
 // The director: runs the scenes, the frame loop, input delivery and drawing.
 //
-// One director belongs to each engine context; `Director::getInstance()` is the current one (the
+// One director belongs to each engine context; `Director::current()` is the current one (the
 // context installs it). It shows one running scene at a time and advances the game in frames.
 // Each frame, in this order: queued input is delivered, actions advance, `update` callbacks run,
 // timers fire, a requested scene change takes effect, and the running scene is drawn when a render
@@ -60,8 +60,12 @@ public:
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
 
-    // The current director (installed by the engine context), or nullptr.
-    static Director* getInstance();
+    // The director of the current engine context (see service.h: none is a programming error).
+    static Director& current();
+    // Whether one is installed: only for the node bookkeeping, which also serves nodes made or
+    // released outside any engine context.
+    static bool hasCurrent();
+    // Makes `director` current (the context does; nullptr uninstalls). Not owned.
     static void setCurrent(Director* director);
 
     // Scenes.

@@ -51,25 +51,22 @@ public:
     // Every regular file under the writable folder, recursively, sorted by name.
     std::vector<FileEntry> listWritableFiles() const;
 
-    // Reads the whole file at `path` (no search path lookup); nullopt and one log line when it
-    // cannot be read.
-    std::optional<std::vector<uint8_t>> readFile(const std::string& path) const;
+    // Reads the whole file at `path` (no search path lookup; needs no context); nullopt and one
+    // log line when it cannot be read.
+    static std::optional<std::vector<uint8_t>> readFile(const std::string& path);
     // Replaces the file at `path` with `bytes` atomically (temporary file, fsync, rename). The
     // folder must exist. False and one log line on failure; the old file is then unchanged.
-    bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) const;
+    static bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
-    // The files of the current engine context (a default instance until one is set).
+    // The files of the current engine context (see service.h: none is a programming error).
     static FileUtils& current();
-    // Makes `files` current; nullptr goes back to the default instance. Not owned.
+    // Whether one is installed: for writes by path, which tools make outside any engine context.
+    static bool hasCurrent();
+    // Makes `files` current (the context does; nullptr uninstalls). Not owned.
     static void setCurrent(FileUtils* files);
 
     // What the name of every temporary file of a write in progress contains.
     static constexpr const char* kTemporaryMarker = ".partial-";
-
-    // Test hook: called with the temporary path once its bytes are written and synced, just
-    // before the rename. Lets a test end the process at the worst moment of a write.
-    using BeforeRenameHook = void (*)(const std::string& tempPath);
-    static void setBeforeRenameHookForTesting(BeforeRenameHook hook);
 
 private:
     std::vector<std::string> m_searchPaths;

@@ -8,7 +8,7 @@
 // names fall back to Liberation Sans, logged once. Characters a face lacks are taken from a few
 // wide-coverage fallback faces when those are installed.
 //
-// Labels (label.h) use the cache of the current engine context; tests may make their own.
+// Labels (label.h) use the cache the engine context owns; tests may make their own.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +45,9 @@ public:
     // invalidates the faces handed out).
     void trim();
 
-    // The cache of the current engine context (a process-wide one when none is set).
+    // The cache of the current engine context (see service.h: none is a programming error).
     static FontCache& current();
+    // Makes `cache` current (the context does; nullptr uninstalls). Not owned.
     static void setCurrent(FontCache* cache);
 
     static constexpr size_t kMaxFaces = 48;

@@ -7,7 +7,8 @@ namespace engine {
 // printf-style; a newline is added.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Silences the log (benchmarks, tests that provoke many errors on purpose).
+// Silences the log (benchmarks, tests that provoke many errors on purpose): the `log` switch of
+// process_switches.h.
 void setLogEnabled(bool enabled);
 
 }  // namespace engine

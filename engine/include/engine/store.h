@@ -52,9 +52,9 @@ public:
     // The full path of the store's file, or empty while no writable folder is set.
     std::string filePath() const;
 
-    // The store of the current engine context (a default instance until one is set).
+    // The store of the current engine context (see service.h: none is a programming error).
     static KeyValueStore& current();
-    // Makes `store` current; nullptr goes back to the default instance. Not owned.
+    // Makes `store` current (the context does; nullptr uninstalls). Not owned.
     static void setCurrent(KeyValueStore* store);
 
 private:

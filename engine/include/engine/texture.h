@@ -47,8 +47,9 @@ public:
     void removeUnusedTextures();
     size_t size() const { return m_textures.size(); }
 
-    // The cache of the current engine context.
+    // The cache of the current engine context (see service.h: none is a programming error).
     static TextureCache& current();
+    // Makes `cache` current (the context does; nullptr uninstalls). Not owned.
     static void setCurrent(TextureCache* cache);
 
 private:

@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/number_text.h"
+#include "engine/service.h"
 #include "engine/trace.h"
 
 #include <nlohmann/json.hpp>
@@ -39,13 +40,7 @@ AudioEngine::~AudioEngine()
     if (g_current == this) g_current = nullptr;
 }
 
-AudioEngine& AudioEngine::current()
-{
-    static AudioEngine fallback;
-    return g_current ? *g_current : fallback;
-}
-
-AudioEngine* AudioEngine::getInstance() { return &current(); }
+AudioEngine& AudioEngine::current() { return installedService(g_current, "AudioEngine"); }
 
 void AudioEngine::setCurrent(AudioEngine* engine) { g_current = engine; }
 

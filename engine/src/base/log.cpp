@@ -1,5 +1,7 @@
 #include "engine/log.h"
 
+#include "engine/process_switches.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -9,15 +11,11 @@
 
 namespace engine {
 
-namespace {
-bool g_logEnabled = true;
-}
-
-void setLogEnabled(bool enabled) { g_logEnabled = enabled; }
+void setLogEnabled(bool enabled) { processSwitches().log = enabled; }
 
 void log(const char* format, ...)
 {
-    if (!g_logEnabled) return;
+    if (!processSwitches().log) return;
     std::va_list args;
     va_start(args, format);
 #ifdef __ANDROID__

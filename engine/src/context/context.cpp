@@ -3,13 +3,29 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/font.h"
 #include "engine/store.h"
 #include "engine/texture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace engine {
+
+namespace {
+const Context* g_context = nullptr;
+}
 
 Context::Context(ContextSettings settings)
 {
+    // Two contexts would install their services over each other's, and the first to go would
+    // leave the other without any.
+    if (g_context) {
+        std::fprintf(stderr, "[moonpetal] a second engine::Context while one lives\n");
+        std::abort();
+    }
+    g_context = this;
+
     m_files = std::make_unique<FileUtils>();
     m_files->setSearchPaths(settings.resourcePaths);
     if (!settings.writablePath.empty()) m_files->setWritablePath(settings.writablePath);
@@ -17,6 +33,9 @@ Context::Context(ContextSettings settings)
 
     m_textures = std::make_unique<TextureCache>();
     TextureCache::setCurrent(m_textures.get());
+
+    m_fonts = std::make_unique<FontCache>();
+    FontCache::setCurrent(m_fonts.get());
 
     m_store = std::make_unique<KeyValueStore>(m_files.get());
     KeyValueStore::setCurrent(m_store.get());
@@ -45,11 +64,16 @@ Context::~Context()
     m_audio.reset();
     KeyValueStore::setCurrent(nullptr);
     m_store.reset();
+    FontCache::setCurrent(nullptr);
+    m_fonts.reset();
     TextureCache::setCurrent(nullptr);
     m_textures.reset();
     FileUtils::setCurrent(nullptr);
     m_files.reset();
+    g_context = nullptr;
 }
+
+bool Context::exists() { return g_context != nullptr; }
 
 nlohmann::json Context::dumpStore() { return KeyValueStore::current().dump(); }
 
@@ -75,7 +99,7 @@ void Context::storeValue(const std::string& writablePath, const std::string& typ
         else store.setStringForKey(key, value.get<std::string>());
         store.flush();
     };
-    if (Director::getInstance()) {
+    if (exists()) {
         write(KeyValueStore::current());
         return;
     }

@@ -1,5 +1,8 @@
 #include "engine/files.h"
 
+#include "engine/process_switches.h"
+#include "engine/service.h"
+
 #include "engine/log.h"
 
 #include <algorithm>
@@ -20,7 +23,6 @@ namespace engine {
 namespace {
 
 FileUtils* g_current = nullptr;
-FileUtils::BeforeRenameHook g_beforeRename = nullptr;
 
 // Marks the temporary files of writes in progress; a file carrying it that is still there when
 // the writable folder is set belongs to a write whose process died.
@@ -167,7 +169,7 @@ std::vector<FileEntry> FileUtils::listWritableFiles() const
     return files;
 }
 
-std::optional<std::vector<uint8_t>> FileUtils::readFile(const std::string& path) const
+std::optional<std::vector<uint8_t>> FileUtils::readFile(const std::string& path)
 {
     if (path.empty()) {
         log("cannot read a file without a name");
@@ -217,7 +219,7 @@ std::optional<std::vector<uint8_t>> FileUtils::readFile(const std::string& path)
     return bytes;
 }
 
-bool FileUtils::writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) const
+bool FileUtils::writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     if (path.empty() || path.back() == '/') {
         log("cannot write a file without a name");
@@ -238,7 +240,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, std::span<const uin
         ::unlink(temp.c_str());
         return false;
     }
-    if (g_beforeRename) g_beforeRename(temp);
+    if (auto hook = processSwitches().beforeRename) hook(temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         log("cannot write %s: %s", path.c_str(), std::strerror(errno));
         ::unlink(temp.c_str());
@@ -248,14 +250,10 @@ bool FileUtils::writeFileAtomically(const std::string& path, std::span<const uin
     return true;
 }
 
-FileUtils& FileUtils::current()
-{
-    static FileUtils fallback;
-    return g_current ? *g_current : fallback;
-}
+FileUtils& FileUtils::current() { return installedService(g_current, "FileUtils"); }
+
+bool FileUtils::hasCurrent() { return g_current != nullptr; }
 
 void FileUtils::setCurrent(FileUtils* files) { g_current = files; }
-
-void FileUtils::setBeforeRenameHookForTesting(BeforeRenameHook hook) { g_beforeRename = hook; }
 
 }  // namespace engine

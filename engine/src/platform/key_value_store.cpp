@@ -1,5 +1,7 @@
 #include "engine/store.h"
 
+#include "engine/service.h"
+
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/number_text.h"
@@ -342,11 +344,7 @@ nlohmann::json KeyValueStore::dump()
     return out;
 }
 
-KeyValueStore& KeyValueStore::current()
-{
-    static KeyValueStore fallback;
-    return g_current ? *g_current : fallback;
-}
+KeyValueStore& KeyValueStore::current() { return installedService(g_current, "KeyValueStore"); }
 
 void KeyValueStore::setCurrent(KeyValueStore* store) { g_current = store; }
 

@@ -96,10 +96,10 @@ bool Image::saveToFile(const std::string& path, bool withAlpha) const
         log("cannot encode the picture for %s", path.c_str());
         return false;
     }
-    FileUtils& files = FileUtils::current();
-    if (!files.writeFileAtomically(path, bytes)) return false;
-    if (tracing()) {
-        if (std::optional<std::string> name = files.relativeToWritable(path)) {
+    if (!FileUtils::writeFileAtomically(path, bytes)) return false;
+    // Only files in the context's writable folder are part of the game's record.
+    if (tracing() && FileUtils::hasCurrent()) {
+        if (std::optional<std::string> name = FileUtils::current().relativeToWritable(path)) {
             trace("file", {{"op", "write"},
                            {"name", *name},
                            {"width", m_width},

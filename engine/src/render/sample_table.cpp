@@ -9,7 +9,6 @@ namespace engine::render {
 
 namespace {
 
-bool g_tablesAllowed = true;
 std::atomic<size_t> g_tableBytes{0};
 
 void release(SampleTable& table)
@@ -79,12 +78,11 @@ SampleTable::~SampleTable() { release(*this); }
 
 size_t sampleTableBytes() { return g_tableBytes; }
 
-bool sampleTablesAllowed() { return g_tablesAllowed; }
-void allowSampleTables(bool allowed) { g_tablesAllowed = allowed; }
+bool sampleTablesAllowed() { return processSwitches().sampleTables; }
 
 const SampleTable* sampleTableFor(const Image& image)
 {
-    if (!g_tablesAllowed || image.empty() || int64_t(image.width()) * image.height() > kMaxSampleTableTexels)
+    if (!sampleTablesAllowed() || image.empty() || int64_t(image.width()) * image.height() > kMaxSampleTableTexels)
         return nullptr;
     std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
     const bool current = slot && slot->pixels == image.row(0) && slot->width == image.width() &&

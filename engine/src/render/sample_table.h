@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/image.h"
+#include "engine/process_switches.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,20 +66,15 @@ struct SampleTable {
 // `kTexelsPerUnchangedDraw` texels for larger pictures (about 12 for a full-screen canvas, whose
 // table takes a few milliseconds to make), so a canvas being painted, or painted with pauses,
 // never stalls a frame making tables it soon throws away. Only for pictures of at most
-// `kMaxSampleTableTexels` texels (a table takes about twice the picture's memory), while the
-// budget below allows.
+// `kMaxSampleTableTexels` texels (a table takes about twice the picture's memory), while
+// kSampleTableBudgetBytes (process_switches.h) allows.
 constexpr int64_t kMaxSampleTableTexels = 1024 * 1024;
 constexpr int64_t kTexelsPerUnchangedDraw = 65536;
-// All tables together stay within this many bytes (a phone's memory is shared with the pictures
-// themselves); beyond it pictures are drawn without one, which gives the same pixels.
-constexpr size_t kSampleTableBudgetBytes = size_t(64) << 20;
 const SampleTable* sampleTableFor(const Image& image);
 // The bytes all tables take now.
 size_t sampleTableBytes();
 
-// Whether draws may use sample tables (on by default); tests and benchmarks turn them off to hold
-// the paths against each other.
+// Whether draws may use sample tables: the `sampleTables` switch of process_switches.h.
 bool sampleTablesAllowed();
-void allowSampleTables(bool allowed);
 
 }  // namespace engine::render

@@ -1,5 +1,7 @@
 #include "span_kernels.h"
 
+#include "engine/process_switches.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,12 +117,7 @@ void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out)
     for (; i < n; ++i) out[i] = modulatePixel(src[i], modulate);
 }
 
-namespace {
-bool g_footprintCuts = true;
-}
-
-bool footprintCutsAllowed() { return g_footprintCuts; }
-void allowFootprintCuts(bool allowed) { g_footprintCuts = allowed; }
+bool footprintCutsAllowed() { return processSwitches().footprintCuts; }
 
 int firstNonZero(const uint32_t* p, int n)
 {

@@ -103,10 +103,9 @@ void modulateSpan(const uint32_t* src, int n, uint32_t modulate, uint32_t* out);
 int firstNonZero(const uint32_t* p, int n);
 int lastNonZero(const uint32_t* p, int n);
 
-// Whether draws skip the pixels whose samples read only zero texels (on by default). Tests turn
-// it off to hold the shortened rows against full ones.
+// Whether draws skip the pixels whose samples read only zero texels: the `footprintCuts` switch
+// of process_switches.h.
 bool footprintCutsAllowed();
-void allowFootprintCuts(bool allowed);
 
 // How a draw combines source and target, picked once per draw.
 enum class BlendKind {

@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/service.h"
 #include "engine/trace.h"
 
 #include <nlohmann/json.hpp>
@@ -87,13 +88,7 @@ namespace {
 TextureCache* g_current = nullptr;
 }
 
-TextureCache& TextureCache::current()
-{
-    if (g_current) return *g_current;
-    // Without an engine context (unit tests, tools) one process-wide cache serves.
-    static TextureCache fallback;
-    return fallback;
-}
+TextureCache& TextureCache::current() { return installedService(g_current, "TextureCache"); }
 
 void TextureCache::setCurrent(TextureCache* cache) { g_current = cache; }
 

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scheduler.h"
+#include "engine/service.h"
 
 #include <algorithm>
 
@@ -31,9 +32,13 @@ Director::~Director()
     g_current = previous == this ? nullptr : previous;
 }
 
-Director* Director::getInstance()
+Director& Director::current()
 {
-    return g_current;
+    return installedService(g_current, "Director");
+}
+bool Director::hasCurrent()
+{
+    return g_current != nullptr;
 }
 void Director::setCurrent(Director* director)
 {

@@ -18,7 +18,7 @@ namespace {
 
 Director* director()
 {
-    return Director::getInstance();
+    return Director::hasCurrent() ? &Director::current() : nullptr;
 }
 
 // Actions and timers created now count from the next frame on.

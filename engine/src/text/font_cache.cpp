@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/service.h"
 #include "engine/trace.h"
 #include "font_face.h"
 
@@ -171,12 +172,7 @@ FontCache::~FontCache()
     m_fonts.clear();
 }
 
-FontCache& FontCache::current()
-{
-    if (g_current) return *g_current;
-    static FontCache processCache;
-    return processCache;
-}
+FontCache& FontCache::current() { return installedService(g_current, "FontCache"); }
 
 void FontCache::setCurrent(FontCache* cache) { g_current = cache; }
 

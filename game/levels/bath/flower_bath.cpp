@@ -42,7 +42,7 @@ constexpr const char* kPraiseLines[] = {
 };
 constexpr int kPraiseLineCount = int(std::size(kPraiseLines));
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 // A sprite of `picture` at `point`, added to `parent` at `z`.
 Sprite* addSprite(engine::Node* parent, const char* picture, Vec2 point, int z)

@@ -20,7 +20,7 @@ using engine::Sprite;
 
 namespace {
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 // One chance in three.
 bool oneInThree() { return engine::random() % 3 == 1; }

@@ -234,14 +234,14 @@ void Dress_up_view::keyBackClicked()
 void Dress_up_view::last_vocal(float)
 {
     stopVoice();
-    m_state.voiceId = engine::AudioEngine::getInstance()->playEffect(kFinalLine);
+    m_state.voiceId = engine::AudioEngine::current().playEffect(kFinalLine);
 }
 
 void Dress_up_view::stopVoice()
 {
     // The opening line is spoken by an action of its own; stopping that action cuts its sound
     stopActionByTag(kIntroActionTag);
-    if (m_state.voiceId != 0) engine::AudioEngine::getInstance()->stopEffect(m_state.voiceId);
+    if (m_state.voiceId != 0) engine::AudioEngine::current().stopEffect(m_state.voiceId);
 }
 
 void Dress_up_view::TouchEnable(float) { setTouchEnabled(true); }

@@ -32,7 +32,7 @@ constexpr const char* kColourLines[] = {"THAT'S AMAZING .mp3", "I LOVE THAT COLO
 
 template <size_t N> const char* pick(const char* const (&lines)[N], uint32_t r) { return lines[r % N]; }
 
-engine::AudioEngine& audio() { return *engine::AudioEngine::getInstance(); }
+engine::AudioEngine& audio() { return engine::AudioEngine::current(); }
 
 engine::Vec2 design(engine::Vec2 p) { return {p.x * POSX(), p.y * POSY()}; }
 

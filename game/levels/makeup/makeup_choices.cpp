@@ -16,7 +16,7 @@ using namespace makeup;
 
 namespace {
 
-AudioEngine& audio() { return *AudioEngine::getInstance(); }
+AudioEngine& audio() { return AudioEngine::current(); }
 
 }  // namespace
 

@@ -57,7 +57,7 @@ constexpr Vec2 kEyeShadowPoints[] = {
     {271.24f, 693.76f}, {265.29f, 662.64f}, {271.24f, 657.67f}, {278.26f, 650.75f}, {289.28f, 642.76f},
     {314.14f, 639.73f}, {334.13f, 640.81f}, {345.15f, 677.77f}};
 
-AudioEngine& audio() { return *AudioEngine::getInstance(); }
+AudioEngine& audio() { return AudioEngine::current(); }
 
 bool hits(const Node* node, Vec2 p) { return node && node->getScaleX() != 0 && node->boundingBox().containsPoint(p); }
 

@@ -19,7 +19,7 @@ using namespace makeup;
 
 namespace {
 
-AudioEngine& audio() { return *AudioEngine::getInstance(); }
+AudioEngine& audio() { return AudioEngine::current(); }
 
 bool hits(const Node* node, Vec2 p) { return node && node->getScaleX() != 0 && node->boundingBox().containsPoint(p); }
 

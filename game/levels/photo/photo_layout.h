@@ -49,7 +49,7 @@ inline std::string numbered(const char* pattern, int n)
 
 inline engine::AudioEngine& audio()
 {
-    return *engine::AudioEngine::getInstance();
+    return engine::AudioEngine::current();
 }
 
 // A sprite of `picture` at `at` (design units, design scale), added to `parent` at `z`.

@@ -287,7 +287,7 @@ void view_6_camara::redirectView(float)
     stopVoice();
     engine::Ptr<engine::Scene> next = scene();
     if (next)
-        engine::Director::getInstance()->replaceScene(std::move(next));
+        engine::Director::current().replaceScene(std::move(next));
 }
 
 void view_6_camara::rand_animation(float)

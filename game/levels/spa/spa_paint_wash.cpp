@@ -21,7 +21,7 @@ using namespace spa;
 
 namespace {
 
-AudioEngine& audio() { return *AudioEngine::getInstance(); }
+AudioEngine& audio() { return AudioEngine::current(); }
 
 }  // namespace
 

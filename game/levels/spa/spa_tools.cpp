@@ -17,7 +17,7 @@ using namespace spa;
 
 namespace {
 
-AudioEngine& audio() { return *AudioEngine::getInstance(); }
+AudioEngine& audio() { return AudioEngine::current(); }
 
 }  // namespace
 

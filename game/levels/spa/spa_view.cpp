@@ -403,7 +403,7 @@ void Spa_View::turnPage(bool forward)
     button->stopAllActions();
     button->setScale(1);
     EntryEffects::EntryAction(button, 0.2f, 0, PressPulse);
-    AudioEngine::getInstance()->playEffect("Other button.mp3");
+    AudioEngine::current().playEffect("Other button.mp3");
 
     Layer* oldPage = m_pages[size_t(m_state.page - 1)];
     m_state.page += forward ? 1 : -1;

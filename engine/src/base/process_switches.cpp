@@ -1,0 +1,11 @@
+#include "engine/process_switches.h"
+
+namespace engine {
+
+ProcessSwitches& processSwitches()
+{
+    static ProcessSwitches switches;
+    return switches;
+}
+
+} // namespace engine
