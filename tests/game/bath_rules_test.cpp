@@ -134,17 +134,6 @@ TEST_F(BathRules, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
     }
 }
 
-// Whether a `dump screen` of the bath shows every field of `expected`; "task N" stands for the
-// N-th task flag.
-::testing::AssertionResult shows(const json& screen, const json& expected)
-{
-    for (const auto& [key, value] : expected.items()) {
-        const json seen = key.rfind("task ", 0) == 0 ? screen["tasks"][std::stoi(key.substr(5)) - 1] : screen[key];
-        if (seen != value) return ::testing::AssertionFailure() << key << " is " << seen << ", not " << value;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 struct StepCase {
     const char* name;
     std::string script;  // after the bath has opened; `dump screen` where `screens` are checked

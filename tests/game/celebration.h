@@ -9,6 +9,7 @@
 
 #include "scenario.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -47,4 +48,16 @@ inline Celebration celebrationIn(const scenario::Trace& trace, long from, size_t
         c.bursts += e["file"] == "particle 2.mp3";
     }
     return c;
+}
+
+// Whether a level's `dump screen` shows every field of `expected`; "task N" stands for the N-th
+// task flag.
+inline ::testing::AssertionResult shows(const nlohmann::json& screen, const nlohmann::json& expected)
+{
+    for (const auto& [key, value] : expected.items()) {
+        const nlohmann::json seen =
+            key.rfind("task ", 0) == 0 ? screen["tasks"][std::stoi(key.substr(5)) - 1] : screen[key];
+        if (seen != value) return ::testing::AssertionFailure() << key << " is " << seen << ", not " << value;
+    }
+    return ::testing::AssertionSuccess();
 }

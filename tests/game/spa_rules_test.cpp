@@ -81,17 +81,6 @@ TEST(SpaRules, EachTaskLeftUndoneHoldsTheCelebrationBackUntilItIsDone)
     }
 }
 
-// Whether a `dump screen` of the spa shows every field of `expected`; "task N" stands for the
-// N-th task flag.
-::testing::AssertionResult shows(const json& screen, const json& expected)
-{
-    for (const auto& [key, value] : expected.items()) {
-        const json seen = key.rfind("task ", 0) == 0 ? screen["tasks"][std::stoi(key.substr(5)) - 1] : screen[key];
-        if (seen != value) return ::testing::AssertionFailure() << key << " is " << seen << ", not " << value;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST(SpaRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
 {
     // Each page's towel dries only after that page's wash; the cotton bud cleans only popped
