@@ -165,7 +165,7 @@ void SettingPanel::ActionOnSettingPanel(engine::Node* sender)
         if (SettingPanelOwner* level = owner()) level->putBackHeldTool();
         EntryEffects::EntryAction(button, 0.2f, 0.0f, PressPulse);
         engine::TextureCache::current().removeUnusedTextures();
-        if (Which_Level == 3) saveMakeupLayers();
+        if (SettingPanelOwner* level = owner()) level->leavingByPanel(PanelExit::Home);
         stopPendingReturns();
         keybackOff();
         // Nothing of the level may fire while it fades out
@@ -291,8 +291,7 @@ void SettingPanel::leaveForNeighbour(int step)
         level->setTouchEnabled(false);
         level->unscheduleAllCallbacks();
     }
-    // Leaving the makeup level forwards keeps its paint for the dress-up level
-    if (step > 0 && Which_Level == 4) saveMakeupLayers();
+    if (SettingPanelOwner* owner = this->owner()) owner->leavingByPanel(step > 0 ? PanelExit::Next : PanelExit::Previous);
     scheduleOnce(&SettingPanel::OtherView_redirect, kRedirectDelay);
     stopPendingReturns();
     keybackOff();
@@ -305,21 +304,6 @@ void SettingPanel::stopPendingReturns()
     // `EnabledPanel` would make the row usable again.
     unschedule(&SettingPanel::keyBackOn);
     unschedule(&SettingPanel::EnabledPanel);
-}
-
-void SettingPanel::saveMakeupLayers()
-{
-    SettingPanelOwner* level = owner();
-    struct Paint {
-        int32_t drawn;
-        int32_t& waiting;
-    };
-    const Paint paints[] = {{lip_stick_draw, issave_lipstick}, {blashes_draw, issave_blush}, {eye_shadow_draw, issave_eye}};
-    for (const Paint& paint : paints) {
-        if (paint.drawn == 0 || paint.waiting != 1) continue;
-        paint.waiting = 0;
-        if (level) level->save_image();
-    }
 }
 
 void SettingPanel::HideSettingPanel()

@@ -11,7 +11,8 @@
 // The panel works on the layer that holds it (its parent): it switches that layer's back key,
 // cancels its timers before a level change, and draws it for the share picture. A level that has
 // controls to keep out of the share picture, or painted layers to save when it is left, derives
-// from `SettingPanelOwner` as well as from its layer and overrides what it needs.
+// from `SettingPanelOwner` as well as from its layer and overrides what it needs. The panel knows
+// nothing of any one level: the makeup level saves its own pictures when told it is being left.
 //
 // Buttons 2 to 5 ignore taps while the row is folded and for the first 2 s of unfolding. The
 // levels hide the panel while a tool is in the child's hand (`HideSettingPanel`, then
@@ -28,6 +29,9 @@
 
 #include <vector>
 
+// The panel's ways out of a level.
+enum class PanelExit { Home, Previous, Next };
+
 // What a level layer lets its settings panel do with it. All optional.
 class SettingPanelOwner {
 public:
@@ -39,9 +43,12 @@ public:
     // its wardrobe away and back).
     virtual void beforeShareCapture() {}
     virtual void afterShareCapture() {}
-    // Writes the painted makeup layers (the makeup level); the panel calls it when the level is
-    // left with a painting waiting to be saved.
-    virtual void save_image() {}
+    // The panel leaves the level by its home button or an arrow. Called at the point of that
+    // button's sequence where the level keeps what it must: after the textures no node holds are
+    // released and, for an arrow, after `Which_Level` moved and the level's timers were cancelled;
+    // before the panel's back key goes off and the next screen is asked for. The makeup level saves
+    // its painted pictures here. The back key is not a way out of the panel.
+    virtual void leavingByPanel(PanelExit) {}
     // Puts back a tool another finger still holds, and stops its sound; the panel calls it when
     // its gear unfolds the row and before its buttons leave the level.
     virtual void putBackHeldTool() {}
@@ -127,7 +134,6 @@ private:
     void leaveForNeighbour(int step);
     // Cancels the panel's timers that would make the row or the back key usable again.
     void stopPendingReturns();
-    void saveMakeupLayers();
     // The layer that holds the panel, and its owner interface (either may be null).
     engine::Layer* levelLayer() const;
     SettingPanelOwner* owner() const;

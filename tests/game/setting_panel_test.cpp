@@ -107,7 +107,7 @@ public:
     }
 
     std::vector<engine::Node*> shareHiddenNodes() override { return {m_control, m_unseen}; }
-    void save_image() override { ++saves; }
+    void leavingByPanel(PanelExit exit) override { exits.push_back(exit); }
 
     json dumpState() const override
     {
@@ -118,7 +118,7 @@ public:
                 {"panel", m_panel->dumpState()}};
     }
 
-    static inline int saves = 0;
+    static inline std::vector<PanelExit> exits;
     static inline bool paintOnEnter = false;
 
 private:
@@ -141,7 +141,7 @@ protected:
     {
         registerScreen(ScreenId::Story, &Level_Screen::scene);
         for (int level = 1; level <= 5; ++level) registerScreen(*screenOfLevel(level), &PanelTestLevel::scene);
-        PanelTestLevel::saves = 0;
+        PanelTestLevel::exits.clear();
         PanelTestLevel::paintOnEnter = false;
     }
     void TearDown() override { restoreBuiltInScreens(); }
@@ -359,11 +359,9 @@ dump globals
     EXPECT_EQ(globals[1]["Which_Level"], 4);
     EXPECT_EQ(globals[1]["load_NextPrevios"], 0);
     EXPECT_EQ(globals[2]["Which_Level"], 3);
-    // Lips and blush were saved once, when the makeup level was left forwards; eye shadow never.
-    EXPECT_EQ(PanelTestLevel::saves, 2);
-    EXPECT_EQ(globals[1]["issave_lipstick"], 0);
-    EXPECT_EQ(globals[1]["issave_blush"], 0);
-    EXPECT_EQ(globals[1]["issave_eye"], 1);
+    // Each level was told how the panel left it; what it saves is its own business (the makeup
+    // level's tests hold its pictures).
+    EXPECT_EQ(PanelTestLevel::exits, (std::vector<PanelExit>{PanelExit::Next, PanelExit::Previous, PanelExit::Home}));
     // level 3, loading, level 4, loading, level 3, level screen: fades of 1.0, 1.5, 1.0, 1.5, 1.5 s.
     std::vector<std::pair<std::string, double>> route;
     const json firstLevel = trace.first("scene", {{"class", "PanelTestLevel"}});

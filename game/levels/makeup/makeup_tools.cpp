@@ -684,6 +684,24 @@ void Makeup_view::saveOnePicture(const char* name, const std::vector<Node*>& lay
     canvas->saveToFile(name, true);
 }
 
+void Makeup_view::leavingByPanel(PanelExit exit)
+{
+    // Backwards the paint stays waiting: the flags keep it for a later way out.
+    if (exit == PanelExit::Previous) return;
+    // Once per area with new paint, lips, blush, eye shadow in this order; each run writes every
+    // picture whose area has been drawn.
+    struct Paint {
+        int32_t drawn;
+        int32_t& waiting;
+    };
+    const Paint paints[] = {{lip_stick_draw, issave_lipstick}, {blashes_draw, issave_blush}, {eye_shadow_draw, issave_eye}};
+    for (const Paint& paint : paints) {
+        if (paint.drawn == 0 || paint.waiting != 1) continue;
+        paint.waiting = 0;
+        save_image();
+    }
+}
+
 void Makeup_view::save_image()
 {
     if (lip_stick_draw != 0) saveOnePicture(kLipsPicture, {m_lipColourB, m_lipCover});

@@ -10,7 +10,8 @@
 // colour, and above it a full-frame render texture (the cover) holding a picture of the look
 // before. Rubbing erases the cover under the brush. The painted lips, eye shadow and blush leave
 // the level as pictures in the writable folder, written when the settings panel leaves the level
-// (`save_image`) and read back when the level is entered again.
+// by its home button or forwards (`leavingByPanel`, `save_image`) and read back when the level is
+// entered again.
 //
 // Files: makeup_view.cpp builds the scene and runs the taps, completion and leaving;
 // makeup_choices.cpp applies the choices, runs the right panel, praise and bursts; makeup_tools.cpp
@@ -149,13 +150,15 @@ public:
     void complet_blushes();
     void chek_eye_leshes_complet();
     // Writes every painted picture whose area has been drawn (see makeup_tools.cpp).
-    void save_image() override;
+    void save_image();
     // A tool another finger drags when the settings panel opens or the level is left goes back as
     // if let go (`endDrag`); a touch on the level itself already ends the drag.
     void putBackHeldTool() override;
 
-    // SettingPanelOwner: the level's own panels stay out of the share picture.
+    // SettingPanelOwner: the level's own panels stay out of the share picture; leaving by the
+    // home button or forwards saves the paint waiting to be saved (the dress-up level wears it).
     std::vector<engine::Node*> shareHiddenNodes() override;
+    void leavingByPanel(PanelExit exit) override;
 
     nlohmann::json dumpState() const override;
     const MakeupState& state() const { return m_state; }
