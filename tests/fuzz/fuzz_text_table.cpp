@@ -2,6 +2,7 @@
 // (and some it does not) in the first columns, as the story does.
 #include "services/multi_language.h"
 
+#include "engine/context.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/property_list.h"
@@ -18,12 +19,18 @@
 
 namespace {
 
+// The table's file, in a folder of its own that is also the resources of the engine context the
+// lookups read files through.
 const std::string& tablePath()
 {
     static const std::string path = [] {
         const std::filesystem::path folder =
             std::filesystem::temp_directory_path() / ("moonpetal-fuzz-texts-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
+        engine::ContextSettings settings;
+        settings.resourcePaths = {folder.string()};
+        settings.writablePath = (folder / "data").string();
+        static engine::Context context(std::move(settings));
         return (folder / multi_language::kTableFile).string();
     }();
     return path;
