@@ -1,7 +1,8 @@
 // build/moonpetal: the game in a window, or headless from a script.
 //
 //   moonpetal [--window WxH] [--fullscreen] [--mute] [--data-dir DIR] [--assets DIR]
-//   moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE]
+//   moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE] [--scale S]
+#include "engine/director.h"
 #include "headless/game_adapter.h"
 #include "headless/runner.h"
 #include "headless/script.h"
@@ -11,6 +12,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +36,7 @@ int usage(const char* message)
     if (message) std::fprintf(stderr, "moonpetal: %s\n", message);
     std::fprintf(stderr,
                  "usage: moonpetal [--window WxH] [--fullscreen] [--mute] [--data-dir DIR] [--assets DIR]\n"
-                 "       moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE]\n");
+                 "       moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE] [--scale S]\n");
     return 2;
 }
 
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
     std::string script, dataDir, assets, tracePath, window;
     bool fullscreen = false, mute = false, haveSeed = false;
     unsigned long long seed = 1;
+    float scale = 1.0f;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -87,6 +90,13 @@ int main(int argc, char** argv)
         } else if (arg == "--trace") {
             if (!(v = value("--trace"))) return usage("--trace needs a file");
             tracePath = v;
+        } else if (arg == "--scale") {
+            if (!(v = value("--scale"))) return usage("--scale needs a number");
+            char* end = nullptr;
+            const float s = std::strtof(v, &end);
+            if (end == v || *end != '\0' || !(s >= engine::Director::kMinContentScale && s <= engine::Director::kMaxContentScale))
+                return usage("--scale needs a number from 1 to 3 (pixels per design unit)");
+            scale = s;
         } else if (arg == "--window") {
             if (!(v = value("--window"))) return usage("--window needs WxH");
             window = v;
@@ -121,6 +131,7 @@ int main(int argc, char** argv)
         options.seed = static_cast<uint32_t>(seed);
         options.dataDir = dataDir;
         options.assetsDir = assets;
+        options.scale = scale;
         options.trace = trace;
         int status;
         {

@@ -228,6 +228,7 @@ void Runner::launch(int width, int height)
     if (!m_options.assetsDir.empty()) settings.resourcePaths.push_back(m_options.assetsDir);
     settings.writablePath = m_dataDir;
     m_context = std::make_unique<engine::Context>(std::move(settings));
+    engine::Director::current().setContentScale(m_options.scale);
     engine::Director::current().setSceneObserver([](engine::Scene& scene, float seconds) {
         engine::trace("scene", {{"class", scene.screenClassName()}, {"transition", seconds}});
     });
@@ -383,7 +384,9 @@ void Runner::dump(const std::vector<std::string>& words)
 void Runner::screenshot(const std::string& path)
 {
     auto& director = engine::Director::current();
-    engine::Image frame(m_width, m_height);
+    // Drawn at the content scale; every figure in the trace stays in design units.
+    const float scale = director.getContentScale();
+    engine::Image frame(int(std::lround(m_width * scale)), int(std::lround(m_height * scale)));
     director.drawScene(frame);
     if (!frame.saveToFile(path, false)) throw "could not write the screenshot " + quoteWord(path);
 }

@@ -28,6 +28,8 @@ struct RunnerOptions {
     uint32_t seed = 1;
     std::string dataDir;      // writable folder; empty: a fresh temporary folder
     std::string assetsDir;    // resource folder
+    // Content scale (1..3): frames and screenshots are drawn at the surface size times this.
+    float scale = 1.0f;
     std::FILE* trace = stdout;  // not owned
     std::FILE* errors = stderr;
 };

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 using namespace engine;
@@ -841,6 +842,23 @@ TEST_F(DirectorTest, SurfacePixelsConvertByExactFit)
     expectPoint(director.convertToUI({192, 768}), 96, 512);
     director.setSurfaceSize(0, -5); // ignored
     EXPECT_EQ(director.getSurfaceSize(), (Size{384, 2048}));
+}
+
+TEST_F(DirectorTest, ContentScaleBetweenOneAndThreeSizesTheFrame)
+{
+    EXPECT_EQ(director.getContentScale(), 1.0f);
+    EXPECT_EQ(director.getFramePixelSize(), (PixelSize{768, 1024}));
+    ASSERT_TRUE(director.setContentScale(1.5f));
+    EXPECT_EQ(director.getFramePixelSize(), (PixelSize{1152, 1536}));
+    // Refused values leave the scale as it was.
+    for (float bad : {0.5f, 0.0f, -2.0f, 3.01f, std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(director.setContentScale(bad)) << bad;
+    EXPECT_EQ(director.getContentScale(), 1.5f);
+    EXPECT_TRUE(director.setContentScale(3.0f));
+    EXPECT_EQ(director.getFramePixelSize(), (PixelSize{2304, 3072}));
+    // Touches stay in surface pixels and design units whatever the scale.
+    director.setSurfaceSize(768, 1024);
+    expectPoint(director.convertToGL({96, 512}), 96, 512);
 }
 
 TEST_F(DirectorTest, ForegroundListenersHearARendererReinitialisation)

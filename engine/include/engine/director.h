@@ -116,6 +116,20 @@ public:
     // Design units to the pixels of a target of the given size: [W/768, 0, 0, -H/1024, 0, H].
     static AffineTransform designToPixels(int width, int height);
 
+    // Content scale: the frame is drawn at the design size times this many pixels per unit
+    // (1, 1.5, 2, any value between 1 and 3), while every coordinate, size, touch and box stays in
+    // design units. Pictures come from the picture set nearest above (see TextureCache), labels
+    // are rendered at the pixel size, render textures hold their canvases at the scaled size.
+    // A scale outside 1..3 (or not a number) is refused: false, a log line, the scale stays.
+    // Changing it empties the texture cache, so pictures asked for later come from the new set.
+    static constexpr float kMinContentScale = 1.0f;
+    static constexpr float kMaxContentScale = 3.0f;
+    bool setContentScale(float scale);
+    float getContentScale() const { return m_contentScale; }
+    // The frame's pixel size at the content scale: 768 S x 1024 S, rounded.
+    static PixelSize framePixelSize(float scale);
+    PixelSize getFramePixelSize() const { return framePixelSize(m_contentScale); }
+
     // Drawing. With a target attached, every frame ends by drawing the running scene into it; a
     // host detaches it (nullptr) for frames nobody sees. The target must outlive its attachment.
     void setRenderTarget(Image* target) { m_renderTarget = target; }
@@ -168,6 +182,7 @@ private:
 
     SurfaceFit m_fit;
     Image* m_renderTarget = nullptr;
+    float m_contentScale = 1.0f;
 
     InputQueue m_input;
     std::unique_ptr<InputDelivery> m_delivery;

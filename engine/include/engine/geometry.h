@@ -53,6 +53,12 @@ struct Size {
     constexpr bool operator==(const Size&) const = default;
 };
 
+// A size in whole pixels (pictures, frames).
+struct PixelSize {
+    int width = 0, height = 0;
+    constexpr bool operator==(const PixelSize&) const = default;
+};
+
 struct Rect {
     Vec2 origin;
     Size size;

@@ -10,6 +10,7 @@
 #include "engine/service.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -262,6 +263,24 @@ void Director::setSurfaceSize(int width, int height)
 AffineTransform Director::designToPixels(int width, int height)
 {
     return {float(width) / kDesignWidth, 0, 0, -float(height) / kDesignHeight, 0, float(height)};
+}
+
+bool Director::setContentScale(float scale)
+{
+    if (!(scale >= kMinContentScale && scale <= kMaxContentScale)) {
+        log("Director: content scale %g refused: it must be between %g and %g", double(scale),
+            double(kMinContentScale), double(kMaxContentScale));
+        return false;
+    }
+    if (scale == m_contentScale)
+        return true;
+    m_contentScale = scale;
+    return true;
+}
+
+PixelSize Director::framePixelSize(float scale)
+{
+    return {int(std::lround(kDesignWidth * scale)), int(std::lround(kDesignHeight * scale))};
 }
 
 void Director::drawScene(Image& target)
