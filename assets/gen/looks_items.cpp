@@ -27,23 +27,37 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         p.rect(x, y0 + h * 0.82, w * 0.96, h * 0.22, w * 0.1, darker(c, 0.25));
         drawLabel(p, a);
     };
-    // A brush or stick lying diagonally: handle at the bottom right, tip at the top left.
+    // A brush or stick lying diagonally: by default the handle at the bottom right and the tip at
+    // the top left. `tipx`,`tipy` and `hx`,`hy` move the tip and the handle's end (fractions of the
+    // picture) to where the game works with it and holds it; `tipr` sizes the tip; `kind=loop`
+    // ends it in a small metal loop instead of bristles.
     m["brush"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0x42a5f5), h2 = a.colour("c2", rgb(0xffffff));
-        double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0();
+        double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0(), s = std::min(w, h);
         double tx = x0 + w * a.num("tipx", 0.25), ty = y0 + h * a.num("tipy", 0.82);
-        double bx = x0 + w * 0.78, by = y0 + h * 0.1;
-        p.line(bx, by, tx, ty, std::min(w, h) * 0.16, rgb(0xa1887f));
-        p.line(bx, by, (bx + tx) / 2, (by + ty) / 2, std::min(w, h) * 0.2, h2);
-        p.ellipse(tx, ty, std::min(w, h) * 0.2, std::min(w, h) * 0.26, c, -30);
+        double bx = x0 + w * a.num("hx", 0.78), by = y0 + h * a.num("hy", 0.1);
+        double r = s * a.num("tipr", 0.2);
+        double turn = std::atan2(ty - by, tx - bx) * 180 / M_PI;
+        if (a.str("kind") == "loop") {
+            p.line(bx, by, tx, ty, s * 0.1, darker(c, 0.1));
+            p.line(bx, by, (bx + tx) / 2, (by + ty) / 2, s * 0.18, h2);
+            p.ellipseLine(tx, ty, r * 0.5, r * 0.5, std::max(2.0, r * 0.22), darker(c, 0.35));
+        } else {
+            p.line(bx, by, tx, ty, s * 0.16, rgb(0xa1887f));
+            p.line(bx, by, (bx + tx) / 2, (by + ty) / 2, s * 0.2, h2);
+            p.ellipse(tx, ty, r * 1.3, r, c, turn);
+        }
         drawLabel(p, a);
     };
     m["towel"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0xf48fb1);
         double w = p.width(), h = p.height();
-        p.rect(p.cx(), p.cy(), w * 0.94, h * 0.8, h * 0.15, c);
-        for (int k = 0; k < 3; ++k) p.rect(p.cx(), p.y0() + h * (0.3 + 0.2 * k), w * 0.8, h * 0.05, 2, lighter(c, 0.4));
-        p.rect(p.x0() + w * 0.12, p.cy(), w * 0.08, h * 0.8, 3, darker(c, 0.15));
+        // `tx`,`ty`,`tw`,`th` (fractions) put the cloth where the game rubs with it.
+        double cw = w * a.num("tw", 0.94), ch = h * a.num("th", 0.8);
+        double x = p.x0() + w * a.num("tx", 0.5), y = p.y0() + h * a.num("ty", 0.5);
+        p.rect(x, y, cw, ch, std::min(cw, ch) * 0.19, c);
+        for (int k = 0; k < 3; ++k) p.rect(x, y + ch * (-0.25 + 0.25 * k), cw * 0.85, ch * 0.06, 2, lighter(c, 0.4));
+        p.rect(x - cw * 0.4, y, cw * 0.085, ch, 3, darker(c, 0.15));
         drawLabel(p, a);
     };
     m["flower"] = [C](Pen& p, const LookArgs& a) {
@@ -119,6 +133,25 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         if (a.str("sponge") == "1") p.rect(x, y - h * 0.05, w * 0.5, h * 0.3, w * 0.08, c);
         drawLabel(p, a);
     };
+    // A hand rubbing palm down, seen from above, reaching in from the top right: palm and fingers lie
+    // along the bottom of the picture, where the game rubs (`palmx`, `palmy`: the palm's centre).
+    m["rubhand"] = [](Pen& p, const LookArgs& a) {
+        Colour skin = rgb(0xf7cbb0), line = rgb(0xd7a58a);
+        double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0();
+        double px = x0 + w * a.num("palmx", 0.4), py = y0 + h * a.num("palmy", 0.14);
+        p.line(px + w * 0.12, py + h * 0.04, x0 + w * 0.9, y0 + h * 0.5, w * 0.2, rgb(0x4fc3f7));
+        p.line(px + w * 0.1, py + h * 0.03, px + w * 0.3, py + h * 0.16, w * 0.19, skin);
+        for (int k = 0; k < 4; ++k) {
+            double fy = py - h * 0.045 + k * h * 0.03;
+            p.line(px - w * 0.05, fy, px - w * 0.27, fy - h * 0.015 + k * h * 0.008, w * 0.065, line);
+            p.line(px - w * 0.05, fy, px - w * 0.265, fy - h * 0.015 + k * h * 0.008, w * 0.05, skin);
+        }
+        p.ellipse(px, py, w * 0.23, h * 0.085, skin, 8);
+        p.line(px + w * 0.02, py + h * 0.06, px - w * 0.14, py + h * 0.1, w * 0.06, skin);
+        for (int k = 0; k < 5; ++k)
+            p.ellipse(px - w * 0.28 + k * w * 0.13, py - h * 0.075 + (k % 2) * h * 0.02, w * 0.04, w * 0.035,
+                      rgb(0xffffff, 0.9f));
+    };
     // A hand pointing to the left, fingertip at the middle of the left edge.
     m["pointer"] = [](Pen& p, const LookArgs&) {
         Colour skin = rgb(0xffe0c8), ink = rgb(0x8d6e63);
@@ -129,13 +162,19 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         p.rect(x0 + w * 0.3, y + h * 0.08, w * 0.53, h * 0.11, h * 0.055, skin);
         p.rect(x0 + w * 0.92, y - h * 0.05, w * 0.14, h * 0.5, 4, rgb(0x42a5f5));
     };
+    // A hand shower: the grip runs up from the bottom (where both levels hold it) to the head at the
+    // top left, whose holed face looks down and to the left: the spray leaves just above the
+    // picture and falls to the left of it, where the game wets the princess.
     m["shower"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0xb0bec5);
         double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0();
-        p.line(x0 + w * 0.75, y0 + h * 0.05, x0 + w * 0.55, y0 + h * 0.6, w * 0.16, darker(c, 0.1));
-        p.ellipse(x0 + w * 0.4, y0 + h * 0.72, w * 0.36, h * 0.2, c, 25);
-        p.ellipse(x0 + w * 0.34, y0 + h * 0.66, w * 0.3, h * 0.1, lighter(c, 0.3), 25);
-        for (int k = 0; k < 5; ++k) p.ellipse(x0 + w * (0.18 + k * 0.08), y0 + h * (0.58 + k * 0.035), 2.5, 2.5, rgb(0x1565c0));
+        double hx = x0 + w * 0.45, hy = y0 + h * 0.8;
+        p.line(x0 + w * 0.74, y0 + h * 0.04, hx + w * 0.18, hy - h * 0.02, w * 0.17, darker(c, 0.1));
+        p.rect(x0 + w * 0.73, y0 + h * 0.18, w * 0.2, h * 0.12, w * 0.05, darker(c, 0.3), 8);
+        p.ellipse(hx + w * 0.09, hy + h * 0.03, w * 0.34, h * 0.12, darker(c, 0.15), -35);
+        p.ellipse(hx, hy, w * 0.3, h * 0.085, lighter(c, 0.35), -35);
+        for (int k = -2; k <= 2; ++k)
+            p.ellipse(hx + k * w * 0.09, hy - k * w * 0.063, 2.5, 2.5, rgb(0x1565c0));
         drawLabel(p, a);
     };
     m["dryer"] = [C](Pen& p, const LookArgs& a) {
@@ -148,12 +187,16 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         p.rect(nx, ny, w * 0.1, std::min(w * 0.36, 84.0), 8, darker(c, 0.35));
         drawLabel(p, a);
     };
+    // The feather at the left end, where the game sweeps with it; the handle's end at the right,
+    // under the finger.
     m["duster"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0xce93d8);
         double w = p.width(), h = p.height(), x0 = p.x0(), y = p.cy();
-        p.line(x0 + w * 0.35, y, x0 + w * 0.98, y, h * 0.14, rgb(0x8d6e63));
+        p.line(x0 + w * 0.2, y, x0 + w * 0.98, y, h * 0.14, rgb(0x8d6e63));
+        p.rect(x0 + w * 0.27, y, w * 0.05, h * 0.24, 3, rgb(0xffd54f));
         for (int k = 0; k < 7; ++k)
-            p.ellipse(x0 + w * 0.2, y + (k - 3) * h * 0.1, w * 0.2, h * 0.12, mix(c, rgb(0xf48fb1), k / 7.0), (k - 3) * 12);
+            p.ellipse(x0 + w * 0.13, y + (k - 3) * h * 0.09, w * 0.13, h * 0.12, mix(c, rgb(0xf48fb1), k / 7.0),
+                      (k - 3) * 14);
         drawLabel(p, a);
     };
     m["tweezers"] = [C](Pen& p, const LookArgs& a) {
@@ -166,12 +209,16 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         p.ellipse(x + w * 0.02, y0 + h * 0.06, w * 0.16, h * 0.05, darker(c, 0.3));
         drawLabel(p, a);
     };
+    // The roller head at `headx`,`heady` (fractions), across the end of its handle.
     m["roller"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0x80cbc4);
         double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0();
-        p.line(x0 + w * 0.7, y0 + h * 0.05, x0 + w * 0.3, y0 + h * 0.75, w * 0.16, rgb(0xeceff1));
-        p.ellipse(x0 + w * 0.24, y0 + h * 0.83, w * 0.22, h * 0.1, c, 60);
-        p.ellipse(x0 + w * 0.24, y0 + h * 0.83, w * 0.1, h * 0.05, lighter(c, 0.5), 60);
+        double rx = x0 + w * a.num("headx", 0.24), ry = y0 + h * a.num("heady", 0.83);
+        double bx = x0 + w * 0.7, by = y0 + h * 0.05;
+        double across = std::atan2(ry - by, rx - bx) * 180 / M_PI - 90;
+        p.line(bx, by, rx, ry, w * 0.16, rgb(0xeceff1));
+        p.ellipse(rx, ry, w * 0.22, h * 0.1, c, across);
+        p.ellipse(rx, ry, w * 0.1, h * 0.05, lighter(c, 0.5), across);
         drawLabel(p, a);
     };
     m["bud"] = [](Pen& p, const LookArgs& a) {
@@ -214,8 +261,9 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         double w = p.width(), h = p.height(), x = p.cx(), y0 = p.y0();
         p.rect(x, y0 + h * 0.25, w * 0.9, h * 0.48, w * 0.15, a.colour("c2", rgb(0xffd54f)));
         p.rect(x, y0 + h * 0.56, w * 0.62, h * 0.16, 3, rgb(0xeeeeee));
-        p.poly({x - w * 0.28, y0 + h * 0.62, x + w * 0.28, y0 + h * 0.62, x + w * 0.28, y0 + h * 0.86, x - w * 0.1, y0 + h * 0.98,
-                x - w * 0.28, y0 + h * 0.92}, c);
+        // The slanted tip reaches the top edge: the game paints just above the picture.
+        p.poly({x - w * 0.28, y0 + h * 0.62, x + w * 0.28, y0 + h * 0.62, x + w * 0.28, y0 + h * 0.88, x - w * 0.1, y0 + h,
+                x - w * 0.28, y0 + h * 0.94}, c);
         if (a.str("tattoo") == "1") p.star(x, y0 + h * 0.25, w * 0.3, w * 0.12, 5, rgb(0xffffff));
     };
     m["pen"] = [C](Pen& p, const LookArgs& a) {
