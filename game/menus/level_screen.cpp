@@ -78,10 +78,12 @@ bool Level_Screen::init()
         m_levels[i] = addPicture(this, picture.c_str(), levelPoints[i], 2);
     }
 
-    // Trees, rocking about their foot
+    // Trees, rocking about their foot. They stand behind the level pictures: three of them
+    // overlap a picture's box so far that, drawn in front, they hid parts of the pictures a child
+    // has to recognise and touch.
     const engine::Vec2 treePoints[] = {at(740, 43), at(69, 365), at(659, 590), at(19, 666)};
     for (engine::Vec2 point : treePoints) {
-        engine::Sprite* tree = addPicture(this, "Level_Tree1.png", point, 3);
+        engine::Sprite* tree = addPicture(this, "Level_Tree1.png", point, 1);
         tree->setAnchorPoint(engine::Vec2{0.7f, 0.3f});
         tree->runAction(engine::RepeatForever::create(engine::Sequence::create(
             engine::RotateTo::create(1.2f, 1.2f), engine::RotateTo::create(1.2f, -1.2f))));
