@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libpng-dev libdeflate-dev zlib1g-dev libfreetype-dev fonts-liberation
   libplist-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimde-dev
   libpixman-1-dev libcairo2-dev
-  espeak-ng flite lame sox libsox-fmt-mp3
+  festival festvox-us-slt-hts espeak-ng flite lame sox libsox-fmt-mp3
   xvfb xauth xdotool
   openjdk-17-jdk-headless libegl-dev libgles-dev libgl1-mesa-dri
   clang-14 libclang-rt-14-dev

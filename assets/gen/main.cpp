@@ -3,7 +3,7 @@
 //   moonpetal_assetgen --manifest FILE --out DIR [--jobs N] [--font-dir DIR] [--no-sounds]
 //
 // Pictures, particle files, skeletons and the text table are drawn on N threads; sounds are made
-// by espeak-ng, sox and lame when they are installed (otherwise one line says they are skipped)
+// by a speech synthesiser (festival, flite or espeak-ng), sox and lame when they are installed (otherwise one line says they are skipped)
 // and are only remade when their recipe changed. `manifest.txt` in DIR lists every name.
 #include <algorithm>
 #include <atomic>
@@ -69,6 +69,13 @@ bool haveTool(const char* name)
 {
     std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+// festival with its female HTS voice: an unknown voice is only an error message, not a failure.
+bool haveFestivalHts()
+{
+    return haveTool("text2wave") &&
+           std::system("printf hi | text2wave -eval '(voice_cmu_us_slt_arctic_hts)' -o /dev/null 2>&1 | grep -q ERROR") != 0;
 }
 
 }  // namespace
@@ -163,10 +170,12 @@ int main(int argc, char** argv)
 
     // Sounds: remade only when their command changed since the last run.
     if (sounds) {
-        const bool flite = haveTool("flite");
-        bool tools = (flite || haveTool("espeak-ng")) && haveTool("lame") && haveTool("sox");
+        const bool festival = haveFestivalHts(), flite = haveTool("flite");
+        const Speaker speaker = festival ? Speaker::FestivalHts : flite ? Speaker::Flite : Speaker::EspeakNg;
+        bool tools = (festival || flite || haveTool("espeak-ng")) && haveTool("lame") && haveTool("sox");
         if (!tools) {
-            std::printf("assetgen: flite and espeak-ng, sox or lame missing: sounds are left out (the game stays silent)\n");
+            std::printf("assetgen: no speech synthesiser (festival, flite, espeak-ng), or sox or lame missing: sounds "
+                        "are left out (the game stays silent)\n");
         } else {
             std::string cachePath = outDir + "/.sound-recipes";
             std::map<std::string, std::string> cache, fresh;
@@ -178,12 +187,37 @@ int main(int argc, char** argv)
             std::string tmp = outDir + "/.sound-tmp";
             fs::create_directories(tmp, ec);
             std::vector<std::pair<std::string, std::string>> todo;
+            std::vector<std::string> speeches;  // festival's part of the voice lines to remake
             for (const Resource& r : all) {
                 if (r.kind != Kind::Voice && r.kind != Kind::Effect && r.kind != Kind::Music) continue;
-                std::string cmd = soundCommand(r, outDir + "/" + r.name, tmp, flite);
+                std::string cmd = soundCommand(r, outDir + "/" + r.name, tmp, speaker);
                 if (cmd.empty()) continue;
-                fresh[r.name] = cmd;
-                if (cache[r.name] != cmd || !fs::exists(outDir + "/" + r.name)) todo.push_back({r.name, cmd});
+                const bool batched = r.kind == Kind::Voice && speaker == Speaker::FestivalHts;
+                const std::string speech = batched ? festivalSpeech(r, tmp) : "";
+                // The recipe remembered is all of it, the speech included.
+                const std::string recipe = batched ? speech + " " + cmd : cmd;
+                fresh[r.name] = recipe;
+                if (cache[r.name] != recipe || !fs::exists(outDir + "/" + r.name)) {
+                    todo.push_back({r.name, cmd});
+                    if (batched) speeches.push_back(speech);
+                }
+            }
+            // The voice lines to remake are spoken first, by one festival process per job.
+            if (!speeches.empty()) {
+                std::vector<std::string> batches;
+                for (int t = 0; t < jobs && t < int(speeches.size()); ++t) {
+                    std::string path = tmp + "/speech" + std::to_string(t) + ".scm";
+                    std::ofstream scm(path);
+                    scm << "(voice_cmu_us_slt_arctic_hts)\n";
+                    for (size_t k = size_t(t); k < speeches.size(); k += size_t(jobs)) scm << speeches[k] << "\n";
+                    batches.push_back(path);
+                }
+                threads.clear();
+                for (const std::string& path : batches)
+                    threads.emplace_back([path] {
+                        std::system(("festival -b '" + path + "' >/dev/null 2>&1; rm -f '" + path + "'").c_str());
+                    });
+                for (std::thread& t : threads) t.join();
             }
             std::atomic<size_t> nextSound{0};
             auto soundWorker = [&]() {

@@ -81,30 +81,69 @@ std::string spokenText(const Resource& res)
     return out;
 }
 
-std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir, bool flite)
+std::string spokenPath(const Resource& res, const std::string& tmpDir) { return tmpDir + "/" + res.name + ".spoken.wav"; }
+
+std::string festivalSpeech(const Resource& res, const std::string& tmpDir)
 {
+    auto schemeString = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    };
+    const double speed = std::max(60.0, res.entry->number("speed", 150));
+    return "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params (list (list \"-r\" " +
+           std::to_string(0.87 * speed / 150) + ")))) (utt.save.wave (utt.synth (Utterance Text " +
+           schemeString(spokenText(res)) + ")) " + schemeString(spokenPath(res, tmpDir)) + " 'riff)";
+}
+
+// Every sound ends at one loudness: its level after a rough K-weighting (the ear's lesser
+// sensitivity to lows and greater to highs, as loudness meters weigh it) is brought to -20 dB,
+// unless that would lift its peak over -3.5 dBFS (the mp3 encoder's overshoot stays under -3).
+// A tap and a voice line then sound about as loud as each other, whatever their recipe's gain.
+std::string normaliseCommand(const std::string& in, const std::string& out)
+{
+    return "g=$( { sox " + in + " -n highpass 60 treble 4 1500 stats 2>&1 | awk '/RMS lev dB/{print \"k\", $4}'; sox " + in +
+           " -n stats 2>&1 | awk '/Pk lev dB/{print \"p\", $4}'; } | awk '$1==\"k\"{k=$2+0} $1==\"p\"{p=$2+0} "
+           "END{g=-20-k; if (-3.5-p<g) g=-3.5-p; if (k<-90) g=0; printf \"%.2f\", g}') && sox " +
+           in + " " + out + " gain $g";
+}
+
+std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir, Speaker speaker)
+{
+    std::string raw = quoteShell(tmpDir + "/" + res.name + ".raw.wav");
     std::string wav = quoteShell(tmpDir + "/" + res.name + ".wav");
     std::string mp3 = quoteShell(outPath);
-    std::string encode = " && lame --quiet -b 64 " + wav + " " + mp3 + " && rm -f " + wav;
+    std::string finish = " && " + normaliseCommand(raw, wav) + " && rm -f " + raw + " && lame --quiet -b 64 " + wav + " " +
+                         mp3 + " && rm -f " + wav;
     if (res.kind == Kind::Voice) {
-        // flite's female voice when it is there (warmer than espeak-ng's), a little slower than
-        // its default for small children; then every line brought to the same peak, -3 dBFS.
-        std::string spoken = quoteShell(tmpDir + "/" + res.name + ".spoken.wav");
+        // The most natural female voice installed, a little slower than its default for small
+        // children: festival's HTS voice, then flite's, then espeak-ng's.
+        std::string spoken = quoteShell(spokenPath(res, tmpDir));
         const double speed = std::max(60.0, res.entry->number("speed", 150));
+        const std::string text = quoteShell(spokenText(res));
         std::string speak;
-        if (flite) {
-            speak = "flite -voice slt --setf duration_stretch=" + std::to_string(1.15 * 150 / speed) + " -t " +
-                    quoteShell(spokenText(res)) + " -o " + spoken;
-        } else {
-            std::string voice = res.entry->param("voice", "en-us+f3");
-            speak = "espeak-ng -v " + voice + " -s " + res.entry->param("speed", "150") + " -p 62 -w " + spoken + " " +
-                    quoteShell(spokenText(res));
+        switch (speaker) {
+        case Speaker::FestivalHts:
+            // Spoken beforehand, many lines by one festival (see festivalSpeech): starting one for
+            // each line would cost ten times as much.
+            return "sox " + spoken + " -r 22050 -c 1 " + raw + " && rm -f " + spoken + finish;
+        case Speaker::Flite:
+            speak = "flite -voice slt --setf duration_stretch=" + std::to_string(1.15 * 150 / speed) + " -t " + text +
+                    " -o " + spoken;
+            break;
+        case Speaker::EspeakNg:
+            speak = "espeak-ng -v " + res.entry->param("voice", "en-us+f3") + " -s " + res.entry->param("speed", "150") +
+                    " -p 62 -w " + spoken + " " + text;
+            break;
         }
-        return speak + " && sox " + spoken + " -r 22050 " + wav + " norm -3 && rm -f " + spoken + encode;
+        return speak + " && sox " + spoken + " -r 22050 -c 1 " + raw + " && rm -f " + spoken + finish;
     }
     std::string synth = res.entry->param("synth", "");
     if (synth.empty()) return "";
-    return "sox -q -n -r 22050 -c 1 " + wav + " " + synth + encode;
+    return "sox -q -n -r 22050 -c 1 " + raw + " " + synth + finish;
 }
 
 }  // namespace assetgen
