@@ -172,6 +172,15 @@ TEST_F(BathRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
         {"the rinse before the conditioner",
          pages(3) + tool.at(14) + "dump screen\n" + tool.at(13) + tool.at(14) + "dump screen\n",
          {{{"task 12", false}, {"mask_opacity", 0}}, {{"task 11", true}, {"task 12", true}}}},
+        // Placed, the head towel's icon leaves the panel; a page change brings it back and the
+        // towel can be wrapped again.
+        {"the head towel, until it is placed and again after a page change",
+         pages(4) + tool.at(17) + "dump screen\n" + tool.at(17) + "dump screen\ntap @Ci_previous.png\nwait 1.2\n" +
+             robot.turn + "dump screen\n" + tool.at(17) + "dump screen\n",
+         {{{"task 14", true}, {"head_towel_placed", true}},
+          {{"head_towel_placed", true}},
+          {{"page", 5}, {"head_towel_placed", false}},
+          {{"head_towel_placed", true}}}},
     });
 }
 

@@ -409,6 +409,7 @@ TEST_F(MakeupLevel, ChoicesApplyRevertAndCarryTheirRules)
 TEST_F(MakeupLevel, OneAppreciationForTwoChoicesWithinTwoSeconds)
 {
     // Seeds differ in which praise they pick (one in ten is silent); every praise starts the lock.
+    // Choices 0.33 s and 1.77 s after the first praise find the lock on; one 2.1 s after it, off.
     const scenario::Trace trace = scenario::run(enter() + R"(
         tap @fist_item_panle_lense.png
         wait 0.6
@@ -416,17 +417,43 @@ TEST_F(MakeupLevel, OneAppreciationForTwoChoicesWithinTwoSeconds)
         wait 0.3
         dump screen
         tap @make_up_panle_lanse_5.png
-        wait 0.3
         dump screen
-        wait 2
+        wait 1.4
+        tap @make_up_panle_lanse_4.png
+        dump screen
+        wait 0.3
+        tap @make_up_panle_lanse_3.png
         dump screen
     )");
     ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
     const std::vector<json> screens = dumps(trace, "screen");
-    ASSERT_EQ(screens.size(), 3u);
+    ASSERT_EQ(screens.size(), 4u);
     EXPECT_EQ(screens[0]["appreciation_lock"], true);
+    // Each choice applies; only the praise waits for the lock
+    const int lenses[] = {2, 5, 4, 3};
+    for (size_t i = 0; i < screens.size(); ++i) EXPECT_EQ(screens[i]["chosen"]["lens"], lenses[i]) << i;
     EXPECT_EQ(screens[1]["voice_id"], screens[0]["voice_id"]);
-    EXPECT_EQ(screens[2]["appreciation_lock"], false);
+    EXPECT_EQ(screens[2]["voice_id"], screens[0]["voice_id"]);
+    EXPECT_NE(screens[3]["voice_id"], screens[0]["voice_id"]);
+}
+
+TEST_F(MakeupLevel, AChoicePanelArrivingPausesTouchForHalfASecond)
+{
+    // A choice tapped 0.43 s after its tool opened the panel is ignored; 0.57 s after, it applies.
+    const scenario::Trace trace = scenario::run(enter() + R"(
+        tap @fist_item_panle_lense.png
+        wait 0.4
+        tap @make_up_panle_lanse_2.png
+        dump globals
+        wait 0.1
+        tap @make_up_panle_lanse_2.png
+        dump globals
+    )");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> globals = dumps(trace, "globals");
+    ASSERT_EQ(globals.size(), 2u);
+    EXPECT_EQ(globals[0]["eye_boll_char_make_up"], 0);
+    EXPECT_EQ(globals[1]["eye_boll_char_make_up"], 2);
 }
 
 TEST_F(MakeupLevel, LipsCoverStartsAsTheLookAndRubbingRevealsTheColour)

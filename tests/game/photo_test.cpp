@@ -539,3 +539,45 @@ TEST(PhotoChoosers, WhileAPopupIsOpenTheOtherButtonsAreDeadAndAnswerOnceItIsClos
         for (const auto& [key, value] : c.closed.items()) EXPECT_EQ(screens[1][key], value) << key << " once closed";
     }
 }
+
+TEST(PhotoChoosers, EachTouchPauseIgnoresAPressWellInsideItAndTakesOneAfterIt)
+{
+    // After `press`, the same `probe` twice: `inside` seconds later (most of the pause; a tap
+    // lasts two frames) it is ignored, 0.1 s after that it works.
+    struct Case {
+        const char* name;
+        std::string before, press, probe;
+        double inside;
+        json ignored, taken;
+    };
+    const std::string openBackground = "tap @view_6_btn_3.png\nwait 0.6\n";
+    const std::string openCompanion = "tap @view_6_btn_2.png\nwait 0.7\n";
+    const std::string openEffects = "tap @view_6_btn_1.png\nwait 0.5\n";
+    const std::vector<Case> cases = {
+        {"the background chooser opening, 0.5 s", "", "view_6_btn_3.png", "Setting_close.png", 0.4,
+         {{"backgroundOpen", true}}, {{"backgroundOpen", false}}},
+        {"the background chooser closing, 0.5 s", openBackground, "Setting_close.png", "view_6_btn_3.png", 0.4,
+         {{"backgroundOpen", false}}, {{"backgroundOpen", true}}},
+        {"the companion chooser opening, 0.5 s", "", "view_6_btn_2.png", "view_6_char_selection_1.png", 0.4,
+         {{"companionOpen", true}, {"companion", 0}}, {{"companionOpen", false}, {"companion", 1}}},
+        {"a companion chosen, 0.3 s", openCompanion, "view_6_char_selection_3.png", "view_6_btn_2.png", 0.2,
+         {{"companionOpen", false}, {"companion", 3}}, {{"companionOpen", true}}},
+        {"the companion chooser closed, 0.3 s", openCompanion, "Setting_close.png#2", "view_6_btn_2.png", 0.2,
+         {{"companionOpen", false}, {"task 2", true}}, {{"companionOpen", true}}},
+        {"the effects panel opening, 0.3 s", "", "view_6_btn_1.png", "view_6_part_4.png", 0.2,
+         {{"effectsOpen", true}, {"task 3", false}}, {{"task 3", true}}},
+        {"the effects panel closing, 0.2 s", openEffects, "view_6_btn_1.png", "view_6_btn_1.png", 0.1,
+         {{"effectsOpen", false}}, {{"effectsOpen", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string probe = "tap @" + c.probe + "\ndump screen\n";
+        const scenario::Trace trace = playPhoto(kReady + c.before + "tap @" + c.press + "\nwait " +
+                                                std::to_string(c.inside) + "\n" + probe + "wait 0.1\n" + probe);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const std::vector<json> screens = dumps(trace, "screen");
+        ASSERT_EQ(screens.size(), 2u);
+        EXPECT_TRUE(shows(screens[0], c.ignored));
+        EXPECT_TRUE(shows(screens[1], c.taken));
+    }
+}

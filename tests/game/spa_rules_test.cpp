@@ -1,15 +1,22 @@
 // The spa level's rules one at a time: its completion with each of the eighteen tasks left undone
-// in turn and then done last.
+// in turn and then done last, its tool gates and its touch pauses.
 #include "celebration.h"
 #include "playthrough.h"
 #include "scenario.h"
+#include "spa_rig.h"
 
 #include "app/globals.h"
 #include "app/screen_registry.h"
+#include "headless/scene_dump.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -124,6 +131,105 @@ TEST(SpaRules, APageTurnLocksTouchFor0Point7Seconds)
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0]["data"]["page"], 2);
     EXPECT_EQ(screens[1]["data"]["page"], 3);
+}
+
+// The centre of the first node showing `picture`, in screen points.
+engine::Vec2 centreOf(const LevelRig& rig, const std::string& picture)
+{
+    const std::vector<const engine::Node*> nodes = runner::nodesWithPicture(*rig.scene, picture);
+    if (nodes.empty()) return {-100, -100};
+    const engine::Rect box = runner::worldBox(*nodes.front());
+    return {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+}
+
+// Plays the lines of a playthrough in a rig as the runner would (down, move and up one frame
+// each, a tap two, waits by frames), stopping right after the first line on which `done` holds.
+// Returns whether one did; `finger` is where the finger is still down then, if it is.
+bool playUntil(LevelRig& rig, const std::string& lines, const std::function<bool()>& done,
+               std::optional<engine::Vec2>* finger = nullptr)
+{
+    std::istringstream in(lines);
+    std::optional<engine::Vec2> down;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string command, target;
+        words >> command;
+        engine::Vec2 p{};
+        if (command == "tap" && line.find('@') != std::string::npos) {
+            target = line.substr(line.find('@') + 1);
+            target.erase(std::remove(target.begin(), target.end(), '"'), target.end());
+            p = centreOf(rig, target);
+        } else {
+            words >> p.x >> p.y;
+        }
+        if (command == "down") rig.down(p), down = p;
+        else if (command == "move") rig.move(p);
+        else if (command == "up") rig.up(p), down.reset();
+        else if (command == "tap") rig.down(p), rig.up(p);
+        else if (command == "frames") rig.frames(int(p.x));
+        else if (command == "wait") rig.frames(int(std::lround(p.x * 60)));
+        else ADD_FAILURE() << "a line the rig cannot play: " << line;
+        if (done()) {
+            if (finger) *finger = down;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SpaRules, EachFinishedTaskAndALetGoFoundationPauseTouch)
+{
+    // Every way a task finishes switches touch off for 1 s so that the finishing stroke cannot
+    // start the next action; a foundation let go early, for 0.6 s. A page arrow pressed at 85 % of
+    // the pause does nothing, one pressed at 110 % turns the page.
+    const Playthrough robot = Playthrough::read(std::string(MOONPETAL_SCENARIOS) + "/spa_playthrough.script");
+    struct Case {
+        const char* name;
+        std::string before;  // played through
+        std::string until;   // played until `done`
+        std::function<bool(const SpaState&)> done;  // the pause has just started
+        double pause;
+    };
+    auto task = [](int n) { return [n](const SpaState& s) { return s.tasks[size_t(n - 1)]; }; };
+    // The foundation's stroke cut short: taken, moved a little, let go
+    std::string foundation;
+    {
+        std::istringstream in(robot.task(17));
+        std::string line, last;
+        for (int n = 0; n < 6 && std::getline(in, line); ++n) foundation += line + "\n", last = line;
+        foundation += "up" + last.substr(last.find(' ')) + "\n";
+    }
+    const std::vector<Case> cases = {
+        {"a wash", robot.task(1), robot.task(2), task(2), 1.0},
+        {"a towel", robot.task(1) + robot.task(2), robot.task(3), task(3), 1.0},
+        {"a mask painted", robot.turnsTo(2), robot.task(4), task(4), 1.0},
+        {"the pimples popped", robot.turnsTo(3), robot.task(7), task(7), 1.0},
+        {"the marks cleaned", robot.turnsTo(3) + robot.task(7), robot.task(8), task(8), 1.0},
+        {"the brow hairs plucked", robot.turnsTo(6), robot.task(16), task(16), 1.0},
+        {"the foundation let go", robot.turnsTo(7), foundation,
+         [held = false](const SpaState& s) mutable { return (held |= s.foundation == 1) && s.foundation == 0; }, 0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpaRig rig(scenario::resourceFolder());
+        ASSERT_FALSE(playUntil(rig, c.before, [] { return false; }));
+        std::optional<engine::Vec2> finger;
+        const bool finished = playUntil(rig, c.until, [&] { return c.done(rig.spa->state()); }, &finger);
+        ASSERT_TRUE(finished) << "its gestures finish the task";
+        // One frame has run since the event that started the pause
+        int frames = 1;
+        if (finger) rig.up(*finger), ++frames;
+        const int page = rig.spa->state().page;
+        const std::string arrow = page < 7 ? "Ci_next.png" : "Ci_previous.png";
+        const int turned = page < 7 ? page + 1 : page - 1;
+        const engine::Vec2 at = centreOf(rig, arrow);
+        rig.frames(int(std::lround(0.85 * c.pause * 60)) - frames);
+        rig.down(at), rig.up(at);
+        EXPECT_EQ(rig.spa->state().page, page) << "pressed at 85 % of the pause";
+        rig.frames(int(std::lround(0.25 * c.pause * 60)) - 2);
+        rig.down(at), rig.up(at);
+        EXPECT_EQ(rig.spa->state().page, turned) << "pressed at 110 % of the pause";
+    }
 }
 
 }  // namespace
