@@ -162,6 +162,10 @@ TEST_F(BathRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
         return s;
     };
     const auto& tool = robot.tools;
+    auto fromRest = [](std::string gesture) {
+        const std::string icon = "@Fb_Tool17.png";
+        return gesture.replace(gesture.find(icon), icon.size(), "515 60");
+    };
     playSteps({
         {"the page-3 towel before its shower",
          pages(2) + tool.at(8) + tool.at(12) + "dump screen\n" + tool.at(11) + tool.at(12) + "dump screen\n",
@@ -173,10 +177,11 @@ TEST_F(BathRules, GatedToolsDoNothingUntilTheirGateOpensAndThenWork)
          pages(3) + tool.at(14) + "dump screen\n" + tool.at(13) + tool.at(14) + "dump screen\n",
          {{{"task 12", false}, {"mask_opacity", 0}}, {{"task 11", true}, {"task 12", true}}}},
         // Placed, the head towel's icon leaves the panel; a page change brings it back and the
-        // towel can be wrapped again.
+        // towel can be wrapped again. Both later tries start where the icon rests on the panel.
         {"the head towel, until it is placed and again after a page change",
-         pages(4) + tool.at(17) + "dump screen\n" + tool.at(17) + "dump screen\ntap @Ci_previous.png\nwait 1.2\n" +
-             robot.turn + "dump screen\n" + tool.at(17) + "dump screen\n",
+         pages(4) + tool.at(17) + "dump screen\n" + fromRest(tool.at(17)) +
+             "dump screen\ntap @Ci_previous.png\nwait 1.2\n" + robot.turn + "dump screen\n" + fromRest(tool.at(17)) +
+             "dump screen\n",
          {{{"task 14", true}, {"head_towel_placed", true}},
           {{"head_towel_placed", true}},
           {{"page", 5}, {"head_towel_placed", false}},
