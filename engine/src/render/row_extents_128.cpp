@@ -24,7 +24,7 @@ inline V crossingsOfPair(const EdgeCrossing& e, D bcy)
 {
     D q = simde_mm_add_pd(splat(e.a4096), bcy);
     if constexpr (kClamp)
-        q = simde_mm_min_pd(simde_mm_max_pd(q, splat(-kMaxCrossing * 4096.0)), splat(kMaxCrossing * 4096.0));
+        q = minPd(maxPd(q, splat(-kMaxCrossing * 4096.0)), splat(kMaxCrossing * 4096.0));
     q = simde_mm_add_pd(q, splat(kCrossingOffset + 0.5));
     q = simde_mm_mul_pd(simde_mm_add_pd(q, splat(e.shift)), splat(1.0 / 4096.0));
     return wholeToInt32(floorPd(q));
@@ -43,7 +43,7 @@ inline void narrow(const CoordinateLimits* limits, int count, const Rows2x2& cy,
             };
             // One 32-bit lane of each 64-bit mask, rows 0 to 3.
             const V empty = simde_mm_castps_si128(simde_mm_shuffle_ps(outside(cy.a), outside(cy.b), SIMDE_MM_SHUFFLE(2, 0, 2, 0)));
-            hi = simde_mm_blendv_epi8(hi, lo, empty);
+            hi = select(hi, lo, empty);
             continue;
         }
         const D b = splat(l.first.b4096);

@@ -5,6 +5,7 @@
 #include "vector128.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace engine::render {
 
@@ -193,11 +194,46 @@ inline void locate4(const Sampler& k, V S, V T, Locations& l)
     simde_mm_store_si128(reinterpret_cast<V*>(l.at), madd16(packed, k.stride));
 }
 
-// The 16-bit word of lane `e` of `v` in all eight words.
-inline V spreadWord(V v, int e)
+// The columns of four samples (see `fetch4`): pixel e's left and right column in c[e], each
+// channel (128 - fy) x upper + fy x lower of texels offset to signed bytes, -128 x 128 .. 127 x 128.
+struct Columns {
+    V leftA, rightA, leftB, rightB;  // pixels 0 and 1 in A, 2 and 3 in B
+};
+
+// `pairs(e)` gives sample e's upper and lower texel pairs byte by byte interleaved, as signed bytes
+// (the sample table's layout); `fy` the vertical fractions, 0 .. 128, in 32-bit lanes.
+template <class Pairs>
+inline Columns columnsOf(V fy, Pairs pairs)
 {
-    const char b0 = char(4 * e), b1 = char(4 * e + 1);
-    return shuffleBytes(v, simde_mm_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1));
+#if MOONPETAL_WASM_SIMD
+    // WebAssembly has no multiply-add of bytes: the pairs are widened to 16 bits and weighed by
+    // 16-bit weights (128 - fy, fy) in a multiply-add of 16-bit pairs, whose 32-bit sums narrow to
+    // the same 16-bit values, already in the left/right order.
+    const V w = simde_mm_or_si128(simde_mm_slli_epi32(fy, 16), simde_mm_sub_epi32(simde_mm_set1_epi32(128), fy));
+    auto column = [&](auto lane, V p, V& left, V& right) {
+        constexpr int e = decltype(lane)::value;
+        const V we = simde_mm_shuffle_epi32(w, e * 0x55);
+        left = madd16(fromWasm(wasm_i16x8_extend_low_i8x16(wasm(p))), we);
+        right = madd16(fromWasm(wasm_i16x8_extend_high_i8x16(wasm(p))), we);
+    };
+    V l0, r0, l1, r1, l2, r2, l3, r3;
+    column(std::integral_constant<int, 0>(), pairs(0), l0, r0);
+    column(std::integral_constant<int, 1>(), pairs(1), l1, r1);
+    column(std::integral_constant<int, 2>(), pairs(2), l2, r2);
+    column(std::integral_constant<int, 3>(), pairs(3), l3, r3);
+    return {simde_mm_packs_epi32(l0, l1), simde_mm_packs_epi32(r0, r1), simde_mm_packs_epi32(l2, l3),
+            simde_mm_packs_epi32(r2, r3)};
+#else
+    // Byte weights (128 - fy, fy) of each pixel, spread to all its byte pairs.
+    // (An or, not an add: compilers turn (fy << 8) - fy into a slow 32-bit multiply.)
+    const V wy = simde_mm_or_si128(simde_mm_slli_epi32(fy, 8), simde_mm_sub_epi32(simde_mm_set1_epi32(128), fy));
+    const V c0 = maddubs(shuffleBytes<0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1>(wy), pairs(0));
+    const V c1 = maddubs(shuffleBytes<4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5>(wy), pairs(1));
+    const V c2 = maddubs(shuffleBytes<8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9>(wy), pairs(2));
+    const V c3 = maddubs(shuffleBytes<12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13>(wy), pairs(3));
+    return {simde_mm_unpacklo_epi64(c0, c1), simde_mm_unpackhi_epi64(c0, c1), simde_mm_unpacklo_epi64(c2, c3),
+            simde_mm_unpackhi_epi64(c2, c3)};
+#endif
 }
 
 // The texel pairs at two indices of a row, one in each half.
@@ -215,37 +251,37 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
     const V fx = simde_mm_and_si128(simde_mm_srli_epi32(l.S, 9), k127);
     V fy = simde_mm_and_si128(simde_mm_srli_epi32(l.T, 9), k127);
     if constexpr (kClamp && !kTable) fy = simde_mm_or_si128(fy, simde_mm_and_si128(l.atBottom, k128));
-    // Byte weights (128 - fy, fy) of each pixel, for the upper and lower texel of its columns.
-    const V wy = simde_mm_add_epi32(simde_mm_sub_epi32(simde_mm_slli_epi32(fy, 8), fy), k128);
-    // Columns, offset by -128 x 128: left and right of pixel e in c[e].
-    V c0, c1, c2, c3;
+    Columns c;
     if constexpr (kTable) {
-        auto entry = [&](int e) { return load(k.table + at[e]); };
-        c0 = maddubs(spreadWord(wy, 0), entry(0));
-        c1 = maddubs(spreadWord(wy, 1), entry(1));
-        c2 = maddubs(spreadWord(wy, 2), entry(2));
-        c3 = maddubs(spreadWord(wy, 3), entry(3));
+        c = columnsOf(fy, [&](int e) { return load(k.table + at[e]); });
     } else {
         const V bias = simde_mm_set1_epi8(char(0x80));
         const V topA = simde_mm_xor_si128(pairs2(k.pixels, at[0], at[1]), bias);
         const V topB = simde_mm_xor_si128(pairs2(k.pixels, at[2], at[3]), bias);
         const V botA = simde_mm_xor_si128(pairs2(k.below, at[0], at[1]), bias);
         const V botB = simde_mm_xor_si128(pairs2(k.below, at[2], at[3]), bias);
-        c0 = maddubs(spreadWord(wy, 0), simde_mm_unpacklo_epi8(topA, botA));
-        c1 = maddubs(spreadWord(wy, 1), simde_mm_unpackhi_epi8(topA, botA));
-        c2 = maddubs(spreadWord(wy, 2), simde_mm_unpacklo_epi8(topB, botB));
-        c3 = maddubs(spreadWord(wy, 3), simde_mm_unpackhi_epi8(topB, botB));
+        c = columnsOf(fy, [&](int e) {
+            const V top = e < 2 ? topA : topB, bottom = e < 2 ? botA : botB;
+            return e % 2 == 0 ? simde_mm_unpacklo_epi8(top, bottom) : simde_mm_unpackhi_epi8(top, bottom);
+        });
     }
-    const V leftA = simde_mm_unpacklo_epi64(c0, c1), rightA = simde_mm_unpackhi_epi64(c0, c1);
-    const V leftB = simde_mm_unpacklo_epi64(c2, c3), rightB = simde_mm_unpackhi_epi64(c2, c3);
+    const V leftA = c.leftA, rightA = c.rightA, leftB = c.leftB, rightB = c.rightB;
     // fx x 256 in the four channels of each pixel.
-    const V wxA = shuffleBytes(fx, simde_mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
-    const V wxB = shuffleBytes(fx, simde_mm_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
+#if MOONPETAL_WASM_SIMD
+    // Shifts and word shuffles here: a byte shuffle's index constant costs several instructions
+    // in each use in WebAssembly.
+    const V fx2 = simde_mm_or_si128(simde_mm_slli_epi32(fx, 8), simde_mm_slli_epi32(fx, 24));
+    const V wxA = simde_mm_shuffle_epi32(fx2, SIMDE_MM_SHUFFLE(1, 1, 0, 0));
+    const V wxB = simde_mm_shuffle_epi32(fx2, SIMDE_MM_SHUFFLE(3, 3, 2, 2));
+#else
+    const V wxA = shuffleBytes<-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4>(fx);
+    const V wxB = shuffleBytes<-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12>(fx);
+#endif
     V hA = simde_mm_add_epi16(leftA, mulhrs(simde_mm_sub_epi16(rightA, leftA), wxA));
     V hB = simde_mm_add_epi16(leftB, mulhrs(simde_mm_sub_epi16(rightB, leftB), wxB));
     if constexpr (kClamp) {
-        hA = simde_mm_blendv_epi8(hA, rightA, simde_mm_unpacklo_epi32(l.atRight, l.atRight));
-        hB = simde_mm_blendv_epi8(hB, rightB, simde_mm_unpackhi_epi32(l.atRight, l.atRight));
+        hA = select(hA, rightA, simde_mm_unpacklo_epi32(l.atRight, l.atRight));
+        hB = select(hB, rightB, simde_mm_unpackhi_epi32(l.atRight, l.atRight));
     }
     // The sums are offset by -128 x 128 and wrap to 0 .. 32640 plus the bias, unsigned.
     if constexpr (kModulated) {
@@ -303,11 +339,9 @@ inline V over4(const Samples16& s, V d)
 {
     const V zero = simde_mm_setzero_si128(), ff = simde_mm_set1_epi16(255);
     // Each pixel's alpha word (channel 3) in its four channels.
-    const V spread = simde_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const V lo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero),
-                                             simde_mm_sub_epi16(ff, shuffleBytes(s.a, spread))));
-    const V hi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero),
-                                             simde_mm_sub_epi16(ff, shuffleBytes(s.b, spread))));
+    auto alphas = [](V v) { return shuffleBytes<6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15>(v); };
+    const V lo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alphas(s.a))));
+    const V hi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, alphas(s.b))));
     return simde_mm_packus_epi16(simde_mm_add_epi16(s.a, lo), simde_mm_add_epi16(s.b, hi));
 }
 

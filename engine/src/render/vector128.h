@@ -3,8 +3,11 @@
 // in WebAssembly. Internal to the render module; only the files named *_128.cpp include it.
 //
 // The operations below whose SIMDe form for WebAssembly goes lane by lane (multiplies, byte
-// shuffles, tests, roundings) are written here once more with WebAssembly's own instructions; every
-// other target takes SIMDe's form, which is the native instruction on x86 and NEON.
+// shuffles, tests, roundings) or takes a long sequence where a short one gives the same values
+// here (divisions by 255, byte shuffles by constant indices, selects by full-lane masks, minima
+// and maxima of doubles, conversions of whole doubles) are written once more with WebAssembly's
+// own instructions; every other target takes SIMDe's form, which is the native instruction on x86
+// and NEON.
 #pragma once
 
 #include <simde/x86/sse4.1.h>
@@ -92,17 +95,6 @@ inline V madd16(V a, V b)
 #endif
 }
 
-// The bytes of `a` at the indices of `index`; an index with its top bit set gives zero.
-inline V shuffleBytes(V a, V index)
-{
-#if MOONPETAL_WASM_SIMD
-    // Indices past 15 give zero, so the top bit kept and the bits between cleared do the same.
-    return fromWasm(wasm_i8x16_swizzle(wasm(a), wasm_v128_and(wasm(index), wasm_i8x16_splat(char(0x8f)))));
-#else
-    return simde_mm_shuffle_epi8(a, index);
-#endif
-}
-
 // Whether all bits of `v` are zero, and whether all 32-bit lanes are equal in `a` and `b`.
 // (A test of all bits: a byte mask is costly to form on NEON.)
 inline bool allZero(V v)
@@ -114,6 +106,52 @@ inline bool allZero(V v)
 #endif
 }
 inline bool allEqual(V a, V b) { return allZero(simde_mm_xor_si128(a, b)); }
+
+// The bytes of `a` at constant indices; an index of -1 gives zero. (A shuffle by constants is one
+// instruction in WebAssembly, where one by a vector of indices is not.)
+template <int... kIndex>
+inline V shuffleBytes(V a)
+{
+    static_assert(sizeof...(kIndex) == 16, "sixteen byte indices");
+#if MOONPETAL_WASM_SIMD
+    using Bytes = signed char __attribute__((__vector_size__(16)));
+    return fromWasm((v128_t)__builtin_shufflevector((Bytes)wasm(a), (Bytes)wasm_i64x2_const(0, 0),
+                                                    (kIndex < 0 ? 16 : kIndex)...));
+#else
+    return simde_mm_shuffle_epi8(a, simde_mm_setr_epi8(char(kIndex)...));
+#endif
+}
+
+// The bytes of `b` where `mask` is set, of `a` elsewhere, for masks whose lanes are all ones or
+// all zeros (compare results), as SSE4.1's byte blend gives them.
+inline V select(V a, V b, V mask)
+{
+#if MOONPETAL_WASM_SIMD
+    return fromWasm(wasm_v128_bitselect(wasm(b), wasm(a), wasm(mask)));
+#else
+    return simde_mm_blendv_epi8(a, b, mask);
+#endif
+}
+
+// SSE's minimum and maximum of doubles: `a < b ? a : b` and `a > b ? a : b` per lane (the second
+// operand when they are equal or either is not a number). WebAssembly's pseudo-minimum has these
+// semantics with its operands swapped; its plain minimum differs (and takes several instructions).
+inline D minPd(D a, D b)
+{
+#if MOONPETAL_WASM_SIMD
+    return doublesFromWasm(wasm_f64x2_pmin(wasm(b), wasm(a)));
+#else
+    return simde_mm_min_pd(a, b);
+#endif
+}
+inline D maxPd(D a, D b)
+{
+#if MOONPETAL_WASM_SIMD
+    return doublesFromWasm(wasm_f64x2_pmax(wasm(b), wasm(a)));
+#else
+    return simde_mm_max_pd(a, b);
+#endif
+}
 
 inline D floorPd(D v)
 {
@@ -128,7 +166,11 @@ inline D floorPd(D v)
 inline V wholeToInt32(D v)
 {
 #if MOONPETAL_WASM_SIMD
-    return fromWasm(wasm_i32x4_trunc_sat_f64x2_zero(wasm(v)));
+    // Added to 1.5 x 2^52, a whole number of magnitude below 2^31 is exactly the low 32 bits of the
+    // sum's mantissa (two's complement): one add and one shuffle, where the saturating conversion
+    // takes a long sequence.
+    const v128_t sum = wasm_f64x2_add(wasm(v), wasm_f64x2_splat(6755399441055744.0));
+    return fromWasm(wasm_i32x4_shuffle(sum, wasm_i64x2_const(0, 0), 0, 2, 4, 4));
 #else
     return simde_mm_cvtpd_epi32(v);
 #endif
@@ -145,7 +187,16 @@ inline V roundToInt32(simde__m128 v)
 }
 
 // Exact round(x / 255) per 16-bit lane for x <= 65025: with t = x + 128, (t + (t >> 8)) >> 8,
-// which a high multiply by 257 gives in one step, (t x 257) >> 16.
-inline V div255(V x) { return mulhiU16(simde_mm_add_epi16(x, simde_mm_set1_epi16(128)), simde_mm_set1_epi16(257)); }
+// which a high multiply by 257 gives in one step, (t x 257) >> 16. WebAssembly has no high
+// multiply, so there it takes the shifts (t + (t >> 8) stays below 2^16).
+inline V div255(V x)
+{
+    const V t = simde_mm_add_epi16(x, simde_mm_set1_epi16(128));
+#if MOONPETAL_WASM_SIMD
+    return simde_mm_srli_epi16(simde_mm_add_epi16(t, simde_mm_srli_epi16(t, 8)), 8);
+#else
+    return mulhiU16(t, simde_mm_set1_epi16(257));
+#endif
+}
 
 }  // namespace engine::render::v128
