@@ -2,13 +2,10 @@
 
 #include "engine/renderer.h"
 
+#include "vector128.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define MOONPETAL_PARTICLES_SSE2 1
-#endif
 
 namespace engine {
 
@@ -48,51 +45,45 @@ inline uint32_t blendPixel(uint32_t s, uint32_t mod, bool additive, uint32_t d)
     return out;
 }
 
-#if MOONPETAL_PARTICLES_SSE2
-inline __m128i mulDiv255x8(__m128i x, __m128i m)
+// Four pixels at a time in the 128-bit vector form, which uses only SSE2's operations here, so it
+// needs no check of the processor on x86 (and is NEON on arm64, SIMD128 in WebAssembly). Returns
+// how many leading pixels it did; `blitRow` finishes the rest with the same values.
+int blitRow128(const uint32_t* src, uint32_t* dst, int n, uint32_t mod, bool additive)
 {
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-inline __m128i alphasOf(__m128i pixels16)
-{
-    __m128i a = _mm_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3));
-    return _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-}
-#endif
-
-// One row of `n` pixels.
-void blitRow(const uint32_t* src, uint32_t* dst, int n, uint32_t mod, bool additive)
-{
+    using namespace render::v128;
+    const V zero = simde_mm_setzero_si128();
+    const V mod16 = simde_mm_unpacklo_epi8(simde_mm_set1_epi32(int(mod)), zero);
+    const V full = simde_mm_set1_epi16(255);
+    // Each pixel's alpha word in its four channels.
+    auto alphas = [](V v) { return simde_mm_shufflehi_epi16(simde_mm_shufflelo_epi16(v, 0xff), 0xff); };
     int i = 0;
-#if MOONPETAL_PARTICLES_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), zero);
-    const __m128i full = _mm_set1_epi16(255);
     for (; i + 4 <= n; i += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const V s = load(src + i);
         // Clear corners of round pictures are common: they change nothing under either blend.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
-        __m128i lo = mulDiv255x8(_mm_unpacklo_epi8(s, zero), mod16);
-        __m128i hi = mulDiv255x8(_mm_unpackhi_epi8(s, zero), mod16);
-        __m128i* out = reinterpret_cast<__m128i*>(dst + i);
-        __m128i d = _mm_loadu_si128(out);
+        if (allZero(s)) continue;
+        const V lo = div255(mullo16(simde_mm_unpacklo_epi8(s, zero), mod16));
+        const V hi = div255(mullo16(simde_mm_unpackhi_epi8(s, zero), mod16));
+        V d = load(dst + i);
         if (additive) {
-            d = _mm_adds_epu8(d, _mm_packus_epi16(lo, hi));
+            d = simde_mm_adds_epu8(d, simde_mm_packus_epi16(lo, hi));
         } else {
-            __m128i dlo = mulDiv255x8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alphasOf(lo)));
-            __m128i dhi = mulDiv255x8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, alphasOf(hi)));
-            d = _mm_packus_epi16(_mm_add_epi16(lo, dlo), _mm_add_epi16(hi, dhi));
+            const V dlo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(full, alphas(lo))));
+            const V dhi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(full, alphas(hi))));
+            d = simde_mm_packus_epi16(simde_mm_add_epi16(lo, dlo), simde_mm_add_epi16(hi, dhi));
         }
-        _mm_storeu_si128(out, d);
+        store(dst + i, d);
     }
-#endif
-    for (; i < n; ++i)
-        if (src[i] != 0) dst[i] = blendPixel(src[i], mod, additive, dst[i]);
+    return i;
 }
 
 }  // namespace
+
+void blitRow(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive, bool vectorBody)
+{
+    int i = vectorBody ? blitRow128(src, dst, n, modulate, additive) : 0;
+    for (; i < n; ++i)
+        if (src[i] != 0) dst[i] = blendPixel(src[i], modulate, additive, dst[i]);
+}
 
 Ptr<ParticleSprites> ParticleSprites::forTexture(const Ptr<Texture>& texture)
 {

@@ -73,4 +73,8 @@ private:
 void blitSprite(Image& target, const ParticleSprite& sprite, int left, int top, Color4B modulate,
                 bool additive);
 
+// One row of `n` pixels of such a blit, `modulate` packed r | g << 8 | b << 16 | a << 24. With
+// `vectorBody` false only the portable loop runs: the reference the vector body must match.
+void blitRow(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive, bool vectorBody = true);
+
 }  // namespace engine

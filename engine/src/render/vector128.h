@@ -1,6 +1,8 @@
 // The 128-bit vector form of the render module's kernels: one source, written in the SSE
 // intrinsics' forms through SIMDe, that compiles to SSE4.1 on x86, to NEON on arm64 and to SIMD128
-// in WebAssembly. Internal to the render module; only the files named *_128.cpp include it.
+// in WebAssembly. Internal to the engine: the render module's files named *_128.cpp include it,
+// built for SSE4.1 on x86, and the particle sprites' blit, built for x86's SSE2 baseline and so
+// using only SSE2's operations and the wrappers below that have an SSE2 form.
 //
 // The operations below whose SIMDe form for WebAssembly goes lane by lane (multiplies, byte
 // shuffles, tests, roundings) or takes a long sequence where a short one gives the same values
@@ -101,6 +103,9 @@ inline bool allZero(V v)
 {
 #if MOONPETAL_WASM_SIMD
     return !wasm_v128_any_true(wasm(v));
+#elif defined(SIMDE_X86_SSE2_NATIVE) && !defined(SIMDE_X86_SSE4_1_NATIVE)
+    // Code built for SSE2 alone (SIMDe's portable test of all bits answers for one half only).
+    return simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(v, simde_mm_setzero_si128())) == 0xffff;
 #else
     return simde_mm_testz_si128(v, v) != 0;
 #endif
