@@ -200,29 +200,47 @@ struct Columns {
     V leftA, rightA, leftB, rightB;  // pixels 0 and 1 in A, 2 and 3 in B
 };
 
+#if MOONPETAL_WASM_SIMD
+// A sample's upper and lower texel pairs byte by byte interleaved (see `columnsOf`), the left
+// texels' bytes and the right texels' widened to 16-bit lanes.
+struct Widened {
+    V left, right;
+};
+
+// WebAssembly has no multiply-add of bytes: the widened pairs are weighed by 16-bit weights
+// (128 - fy, fy) in a multiply-add of 16-bit pairs, whose 32-bit sums narrow to the same 16-bit
+// values, already in the left/right order. `widened(e)` gives sample e's pairs.
+template <class Widen>
+inline Columns columnsOfWidened(V fy, Widen widened)
+{
+    const V w = simde_mm_or_si128(simde_mm_slli_epi32(fy, 16), simde_mm_sub_epi32(simde_mm_set1_epi32(128), fy));
+    auto column = [&](auto lane, V& left, V& right) {
+        constexpr int e = decltype(lane)::value;
+        const V we = simde_mm_shuffle_epi32(w, e * 0x55);
+        const Widened p = widened(e);
+        left = madd16(p.left, we);
+        right = madd16(p.right, we);
+    };
+    V l0, r0, l1, r1, l2, r2, l3, r3;
+    column(std::integral_constant<int, 0>(), l0, r0);
+    column(std::integral_constant<int, 1>(), l1, r1);
+    column(std::integral_constant<int, 2>(), l2, r2);
+    column(std::integral_constant<int, 3>(), l3, r3);
+    return {simde_mm_packs_epi32(l0, l1), simde_mm_packs_epi32(r0, r1), simde_mm_packs_epi32(l2, l3),
+            simde_mm_packs_epi32(r2, r3)};
+}
+#endif
+
 // `pairs(e)` gives sample e's upper and lower texel pairs byte by byte interleaved, as signed bytes
 // (the sample table's layout); `fy` the vertical fractions, 0 .. 128, in 32-bit lanes.
 template <class Pairs>
 inline Columns columnsOf(V fy, Pairs pairs)
 {
 #if MOONPETAL_WASM_SIMD
-    // WebAssembly has no multiply-add of bytes: the pairs are widened to 16 bits and weighed by
-    // 16-bit weights (128 - fy, fy) in a multiply-add of 16-bit pairs, whose 32-bit sums narrow to
-    // the same 16-bit values, already in the left/right order.
-    const V w = simde_mm_or_si128(simde_mm_slli_epi32(fy, 16), simde_mm_sub_epi32(simde_mm_set1_epi32(128), fy));
-    auto column = [&](auto lane, V p, V& left, V& right) {
-        constexpr int e = decltype(lane)::value;
-        const V we = simde_mm_shuffle_epi32(w, e * 0x55);
-        left = madd16(fromWasm(wasm_i16x8_extend_low_i8x16(wasm(p))), we);
-        right = madd16(fromWasm(wasm_i16x8_extend_high_i8x16(wasm(p))), we);
-    };
-    V l0, r0, l1, r1, l2, r2, l3, r3;
-    column(std::integral_constant<int, 0>(), pairs(0), l0, r0);
-    column(std::integral_constant<int, 1>(), pairs(1), l1, r1);
-    column(std::integral_constant<int, 2>(), pairs(2), l2, r2);
-    column(std::integral_constant<int, 3>(), pairs(3), l3, r3);
-    return {simde_mm_packs_epi32(l0, l1), simde_mm_packs_epi32(r0, r1), simde_mm_packs_epi32(l2, l3),
-            simde_mm_packs_epi32(r2, r3)};
+    return columnsOfWidened(fy, [&](int e) {
+        const v128_t p = wasm(pairs(e));
+        return Widened{fromWasm(wasm_i16x8_extend_low_i8x16(p)), fromWasm(wasm_i16x8_extend_high_i8x16(p))};
+    });
 #else
     // Byte weights (128 - fy, fy) of each pixel, spread to all its byte pairs.
     // (An or, not an add: compilers turn (fy << 8) - fy into a slow 32-bit multiply.)
@@ -253,7 +271,15 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
     if constexpr (kClamp && !kTable) fy = simde_mm_or_si128(fy, simde_mm_and_si128(l.atBottom, k128));
     Columns c;
     if constexpr (kTable) {
+#if MOONPETAL_WASM_SIMD
+        // Each texel pair widened as it is loaded (one instruction).
+        c = columnsOfWidened(fy, [&](int e) {
+            const uint64_t* entry = k.table + at[e];
+            return Widened{fromWasm(wasm_i16x8_load8x8(entry)), fromWasm(wasm_i16x8_load8x8(entry + 1))};
+        });
+#else
         c = columnsOf(fy, [&](int e) { return load(k.table + at[e]); });
+#endif
     } else {
         const V bias = simde_mm_set1_epi8(char(0x80));
         const V topA = simde_mm_xor_si128(pairs2(k.pixels, at[0], at[1]), bias);
@@ -268,9 +294,11 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
     const V leftA = c.leftA, rightA = c.rightA, leftB = c.leftB, rightB = c.rightB;
     // fx x 256 in the four channels of each pixel.
 #if MOONPETAL_WASM_SIMD
-    // Shifts and word shuffles here: a byte shuffle's index constant costs several instructions
-    // in each use in WebAssembly.
-    const V fx2 = simde_mm_or_si128(simde_mm_slli_epi32(fx, 8), simde_mm_slli_epi32(fx, 24));
+    // Word shuffles here: a byte shuffle's index constant costs several instructions in each use
+    // in WebAssembly (and an or of two shifts becomes a slow 32-bit multiply).
+    const V fx256 = simde_mm_slli_epi32(fx, 8);
+    const V fx2 = simde_mm_shufflehi_epi16(simde_mm_shufflelo_epi16(fx256, SIMDE_MM_SHUFFLE(2, 2, 0, 0)),
+                                           SIMDE_MM_SHUFFLE(2, 2, 0, 0));
     const V wxA = simde_mm_shuffle_epi32(fx2, SIMDE_MM_SHUFFLE(1, 1, 0, 0));
     const V wxB = simde_mm_shuffle_epi32(fx2, SIMDE_MM_SHUFFLE(3, 3, 2, 2));
 #else
