@@ -55,7 +55,7 @@ arm64_packages=(
   libgtest-dev:arm64 libgmock-dev:arm64
 )
 arm64_tests=(
-  engine_render_test engine_render_paths_test engine_scene_test engine_actions_test engine_platform_test
+  engine_render_test engine_render_paths_test engine_scene_test engine_actions_test engine_platform_test particles_test
   game_bath_test game_bath_rules_test game_spa_test game_makeup_test game_dressup_test game_photo_test
 )
 
