@@ -1,19 +1,26 @@
 // Frame times that run the same way natively and in a browser (no benchmark library): the render
-// benchmark's standard frame and a whole flower-bath frame with 1,500 foam blobs on screen, each
-// warmed up and then timed over many frames, printed one line each with the pixels' checksum.
+// benchmark's standard frame, a whole flower-bath frame with 1,500 foam blobs on screen and the
+// home screen's frame, each warmed up and then timed over many frames, printed one line each (the
+// standard frame's with the pixels' checksum).
 //
-//   frame_times [--paths]      natively; --paths also times the 128-bit and the portable kernels
+//   frame_times [--paths] [standard|bath-foam|home...]
+//                              natively; --paths also times the 128-bit and the portable kernels;
+//                              named frames only, if any are named
 //   (the web build runs it as frame_times.js in bench.html)
 #include "bath_rig.h"
+#include "level_rig.h"
+#include "menus/main_screen.h"
 #include "standard_frame.h"
 #include "vector_paths.h"
 
 #include "engine/image.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +70,18 @@ void bathFrame(const char* resources, const char* path)
     std::printf("frame bath-foam %s: %.2f ms (%d blobs)\n", path, ms, rig.bath->foamBlobsOnScreen());
 }
 
+void homeFrame(const char* resources, const char* path)
+{
+    LevelRig rig(resources);
+    rig.enter<Main_Screen>(0);
+    rig.frames(200);  // past the opening animations
+    engine::Image target(768, 1024);
+    rig.director().setRenderTarget(&target);
+    const double ms = millisecondsPer([&] { rig.director().runFrame(engine::kFixedFrameStep); });
+    rig.director().setRenderTarget(nullptr);
+    std::printf("frame home %s: %.2f ms\n", path, ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,17 +91,28 @@ int main(int argc, char** argv)
 #else
     const char* resources = MOONPETAL_RESOURCES;
 #endif
-    const bool paths = argc > 1 && std::strcmp(argv[1], "--paths") == 0;
+    // Options: --paths, and the names of frames to time (all when none is named).
+    bool paths = false;
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--paths") == 0)
+            paths = true;
+        else
+            only.push_back(argv[i]);
+    }
+    auto wanted = [&](const char* name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
+    auto timeAll = [&](const char* path) {
+        if (wanted("standard")) standardFrame(path);
+        if (wanted("bath-foam")) bathFrame(resources, path);
+        if (wanted("home")) homeFrame(resources, path);
+    };
     std::printf("frame times: 128-bit kernels %s\n", engine::render::vector128Name());
-    standardFrame("fastest");
-    bathFrame(resources, "fastest");
+    timeAll("fastest");
     if (paths) {
         engine::render::allowAvx2(false);
-        standardFrame("128-bit");
-        bathFrame(resources, "128-bit");
+        timeAll("128-bit");
         engine::render::allow128(false);
-        standardFrame("portable");
-        bathFrame(resources, "portable");
+        timeAll("portable");
     }
     std::printf("frame times done\n");
     return 0;

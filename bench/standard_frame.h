@@ -79,7 +79,10 @@ struct Draw {
 
 inline AffineTransform placed(float x, float y, float degrees, float scale, int w, int h)
 {
-    float r = degreesToRadians(degrees), c = std::cos(r), s = std::sin(r);
+    // Cosine and sine in double precision, rounded to float: the C libraries' float functions
+    // differ in their last bit from one platform to the next.
+    const double r = double(degreesToRadians(degrees));
+    const float c = float(std::cos(r)), s = float(std::sin(r));
     return AffineTransform::translation(x, y) * AffineTransform{c * scale, s * scale, -s * scale, c * scale, 0, 0} *
            AffineTransform::translation(-w * 0.5f, -h * 0.5f);
 }
@@ -100,14 +103,21 @@ struct Content {
                 setPremultiplied(glass, x, y, 0.2f, 0.4f, 0.9f, float((x + y) % 256) / 255.0f);
         g_seed = 12345;
         frame.push_back({&background, AffineTransform::identity(), 255});
-        for (int i = 0; i < 200; ++i)
-            frame.push_back({&large,
-                             placed(uniform(0, kWidth), uniform(0, kHeight), uniform(0, 360), uniform(0.5f, 1.5f), 128, 128),
-                             uint8_t(uniform(128, 255))});
-        for (int i = 0; i < 1500; ++i)
-            frame.push_back({&small,
-                             placed(uniform(0, kWidth), uniform(0, kHeight), uniform(0, 360), uniform(0.8f, 1.2f), 40, 40),
-                             255});
+        // Each random number drawn in a statement of its own: the order in which a call's arguments
+        // are evaluated differs between compilers, and so would the frame. (Scale, turn, y, x is
+        // the order the list has always been drawn in.)
+        auto place = [](float minScale, float maxScale, int size) {
+            const float scale = uniform(minScale, maxScale);
+            const float degrees = uniform(0, 360);
+            const float y = uniform(0, kHeight);
+            const float x = uniform(0, kWidth);
+            return placed(x, y, degrees, scale, size, size);
+        };
+        for (int i = 0; i < 200; ++i) {
+            const AffineTransform toTarget = place(0.5f, 1.5f, 128);
+            frame.push_back({&large, toTarget, uint8_t(uniform(128, 255))});
+        }
+        for (int i = 0; i < 1500; ++i) frame.push_back({&small, place(0.8f, 1.2f, 40), 255});
     }
 };
 
