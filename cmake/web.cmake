@@ -9,9 +9,11 @@ set(MOONPETAL_BENCH OFF CACHE BOOL "" FORCE)
 set(MOONPETAL_DESKTOP OFF CACHE BOOL "" FORCE)
 set(MOONPETAL_WEB_RESOURCES "" CACHE PATH "Folder of the generated content packed beside the page")
 
-# WebAssembly SIMD, with the renderer's SSE2 kernels compiled through Emscripten's SSE headers;
-# exceptions as WebAssembly exceptions, so a throw caught inside a library stays caught.
-add_compile_options(-msimd128 -msse2 -fwasm-exceptions)
+# WebAssembly SIMD: the renderer's and the particle sprites' 128-bit vector form (vector128.h)
+# compiles to SIMD128 through SIMDe's WebAssembly forms and the header's own; no x86 SSE flag, so
+# no code takes Emscripten's SSE headers. Exceptions as WebAssembly exceptions, so a throw caught
+# inside a library stays caught.
+add_compile_options(-msimd128 -fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
 # CMake knows no whole-archive link feature for this platform; wasm-ld takes the GNU flags.
