@@ -85,8 +85,11 @@ build_web() {
   MOONPETAL_JOBS="$jobs" host/web/build_web.sh build-web "$1"
 }
 
-# The page played in Debian's Chromium (tests/web/browser_test.mjs), its driver from npm as locked.
+# The renderer's vector bodies against its scalar reference in WebAssembly (under node), then the
+# page played in Debian's Chromium (tests/web/browser_test.mjs), its driver from npm as locked.
 test_web() {
+  cmake --build build-web/wasm --target render_paths_web -j "$jobs"
+  node --no-experimental-fetch build-web/wasm/tests/render_paths_test.js
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   node tests/web/browser_test.mjs build-web
 }
