@@ -88,7 +88,8 @@ build_web() {
 # The renderer's vector bodies against its scalar reference in WebAssembly (under node), then the
 # page played in Debian's Chromium (tests/web/browser_test.mjs), its driver from npm as locked.
 test_web() {
-  cmake --build build-web/wasm --target render_paths_web -j "$jobs"
+  # (Debian's emcc runs its JavaScript optimiser with node, which finds Debian's acorn there.)
+  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build build-web/wasm --target render_paths_web -j "$jobs"
   node --no-experimental-fetch build-web/wasm/tests/render_paths_test.js
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   node tests/web/browser_test.mjs build-web
