@@ -373,6 +373,25 @@ inline V over4(const Samples16& s, V d)
     return simde_mm_packus_epi16(simde_mm_add_epi16(s.a, lo), simde_mm_add_epi16(s.b, hi));
 }
 
+// OVER of four samples on four target pixels without reading them where that gives the same
+// bytes: samples all opaque replace the pixels (the inside of most sprites), samples all zero leave
+// them (the clear surround the cut did not take off).
+inline V overOpaqueOr(const Samples16& s, const uint32_t* dst)
+{
+    const V packed = pack(s);
+    const V alpha = simde_mm_set1_epi32(int(0xff000000u));
+    if (allEqual(simde_mm_and_si128(packed, alpha), alpha)) return packed;
+    return over4(s, load(dst));
+}
+inline void overInPlace(const Samples16& s, uint32_t* dst)
+{
+    const V packed = pack(s);
+    const V alpha = simde_mm_set1_epi32(int(0xff000000u));
+    if (allEqual(simde_mm_and_si128(packed, alpha), alpha)) return v128::store(dst, packed);
+    if (allZero(packed)) return;
+    v128::store(dst, over4(s, load(dst)));
+}
+
 // The per-draw part of walking rows (see the AVX2 sampler's `RowWalker`).
 struct RowWalker {
     Sampler k;
@@ -434,7 +453,7 @@ struct RowWalker {
             V T = simde_mm_add_epi32(simde_mm_set1_epi32(row.t), laneT);
             const V lastS = simde_mm_add_epi32(S, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
             const V lastT = simde_mm_add_epi32(T, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
-            lastOut = over4(sample4<false, kTable, kModulated>(k, lastS, lastT), load(dst + last));
+            lastOut = overOpaqueOr(sample4<false, kTable, kModulated>(k, lastS, lastT), dst + last);
             const V stepS = simde_mm_set1_epi32(int32_t(uint32_t(ds) * 4u));
             const V stepT = simde_mm_set1_epi32(int32_t(uint32_t(dt) * 4u));
             // Each group's texel indices are found one group ahead.
@@ -444,7 +463,7 @@ struct RowWalker {
                 S = simde_mm_add_epi32(S, stepS);
                 T = simde_mm_add_epi32(T, stepT);
                 locate4<false, kTable>(k, S, T, next);
-                v128::store(dst + i, over4(fetch4<false, kTable, kModulated>(k, here), load(dst + i)));
+                overInPlace(fetch4<false, kTable, kModulated>(k, here), dst + i);
             };
             for (int i = 0; i < last; i += 8) {
                 step(i, one, two);
@@ -452,9 +471,9 @@ struct RowWalker {
                 step(i + 4, two, one);
             }
         } else {
-            lastOut = over4(group<kTable, kModulated>(row.s, row.t, last, true), load(dst + last));
+            lastOut = overOpaqueOr(group<kTable, kModulated>(row.s, row.t, last, true), dst + last);
             for (int i = 0; i < last; i += 4)
-                v128::store(dst + i, over4(group<kTable, kModulated>(row.s, row.t, i, true), load(dst + i)));
+                overInPlace(group<kTable, kModulated>(row.s, row.t, i, true), dst + i);
         }
         v128::store(dst + last, lastOut);
     }
