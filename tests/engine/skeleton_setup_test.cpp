@@ -1,7 +1,7 @@
 // Skeleton timelines are read relative to the setup pose: a bone whose setup pose is turned,
 // moved, scaled and sheared takes each keyed value on top of its own (angles, offsets and shears
-// added, scales multiplied), in both file dialects. Kept apart from the other skeleton tests so
-// that it stays small and names only what every dialect shares.
+// added, scales multiplied), in both file dialects and with one timeline per axis. Kept apart
+// from the other skeleton tests so that it stays small and names only what every dialect shares.
 #include "engine/skeleton_data.h"
 #include "engine/skeleton_pose.h"
 
@@ -35,6 +35,16 @@ constexpr const char* kNewAnimation = R"("animations": {"move": {"bones": {"arm"
     "scale": [{"x": 1, "y": 1}, {"time": 1, "x": 3, "y": 5}],
     "shear": [{"x": 0, "y": 0}, {"time": 1, "x": 20, "y": 16}]}}}})";
 
+// The newer dialect may key each axis on its own timeline.
+constexpr const char* kNewSplitAnimation = R"("animations": {"move": {"bones": {"arm": {
+    "rotate": [{"value": 0}, {"time": 1, "value": 40}],
+    "translatex": [{"value": 0}, {"time": 1, "value": 8}],
+    "translatey": [{"value": 0}, {"time": 1, "value": 12}],
+    "scalex": [{"value": 1}, {"time": 1, "value": 3}],
+    "scaley": [{"value": 1}, {"time": 1, "value": 5}],
+    "shearx": [{"value": 0}, {"time": 1, "value": 20}],
+    "sheary": [{"value": 0}, {"time": 1, "value": 16}]}}}})";
+
 TEST(SkeletonSetupPose, TimelinesApplyOnTopOfTheBonesSetupPose)
 {
     struct Dialect {
@@ -44,6 +54,7 @@ TEST(SkeletonSetupPose, TimelinesApplyOnTopOfTheBonesSetupPose)
     const Dialect dialects[] = {
         {"3.8", std::string("{") + kOld + kSetupBones + kOldAnimation + "}"},
         {"4.1", std::string("{") + kNew + kSetupBones + kNewAnimation + "}"},
+        {"4.1, one timeline per axis", std::string("{") + kNew + kSetupBones + kNewSplitAnimation + "}"},
     };
     for (const Dialect& d : dialects) {
         SCOPED_TRACE(d.name);
