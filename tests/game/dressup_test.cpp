@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -636,22 +637,39 @@ TEST(DressUpPlaythrough, EachCategoryLeftUndressedHoldsTheCelebrationBackUntilIt
     }
 }
 
-TEST(Wardrobe, AThumbnailTapLocksTouchForHalfASecond)
+TEST(Wardrobe, EachTapThatChangesThePanelPausesTouchForHalfASecond)
 {
-    // A second thumbnail a few frames before the pause ends changes nothing; a few frames after,
-    // it is worn.
-    const scenario::Trace trace = playDressUp(kReady + R"(
-        tap @Phase5_Dressup_HairThmb_1.png
-        wait 0.4
-        tap @Phase5_Dressup_HairThmb_2.png
-        dump globals
-        wait 0.2
-        tap @Phase5_Dressup_HairThmb_2.png
-        dump globals
-    )");
-    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
-    const auto globals = trace.where("dump", {{"what", "globals"}});
-    ASSERT_EQ(globals.size(), 2u);
-    EXPECT_EQ(globals[0]["data"]["HairFlag"], 1);
-    EXPECT_EQ(globals[1]["data"]["HairFlag"], 2);
+    // After `press`, the same `probe` twice: 0.43 s later (a tap lasts two frames) it changes
+    // nothing, 0.57 s later it answers. Checks name a dumped value by its JSON pointer.
+    struct Case {
+        const char* name;
+        std::string before, press, probe;
+        std::map<std::string, json> ignored, taken;
+    };
+    const std::vector<Case> cases = {
+        {"a new item worn", "", "Phase5_Dressup_HairThmb_1.png", "Phase5_Dressup_HairThmb_2.png",
+         {{"/globals/HairFlag", 1}}, {{"/globals/HairFlag", 2}}},
+        {"an item taken off", "tap @Phase5_Dressup_HairThmb_1.png\nwait 3.2\n", "Phase5_Dressup_HairThmb_1.png",
+         "Phase5_Dressup_HairThmb_2.png", {{"/globals/HairFlag", 10}}, {{"/globals/HairFlag", 2}}},
+        {"the other group of categories", "", "next.png", "previous.png", {{"/screen/group", 2}},
+         {{"/screen/group", 1}}},
+        {"the side panel's page turned", "", "Phase5_Bottombutton.png", "Phase5_Bottombutton.png",
+         {{"/screen/pages/0/pageEnd", 8}}, {{"/screen/pages/0/pageEnd", 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string probe = "tap @" + c.probe + "\ndump globals\ndump screen\n";
+        const scenario::Trace trace =
+            playDressUp(kReady + c.before + "tap @" + c.press + "\nwait 0.4\n" + probe + "wait 0.1\n" + probe);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const auto globals = trace.where("dump", {{"what", "globals"}});
+        const auto screens = trace.where("dump", {{"what", "screen"}});
+        ASSERT_EQ(globals.size(), 2u);
+        ASSERT_EQ(screens.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const json seen = {{"globals", globals[i]["data"]}, {"screen", screens[i]["data"]}};
+            for (const auto& [pointer, value] : i == 0 ? c.ignored : c.taken)
+                EXPECT_EQ(seen[json::json_pointer(pointer)], value) << pointer << (i == 0 ? " inside" : " after");
+        }
+    }
 }
