@@ -252,10 +252,11 @@ dump globals
     EXPECT_FALSE(trace.where("dump", {{"what", "audio"}}).empty());
 }
 
-TEST_F(MenusScenario, TheHomeSwitchesLockTouchForASecond)
+TEST_F(MenusScenario, TheHomeSwitchesLockTouchForASecondAndAShareForThree)
 {
     // Each switch pressed again a few frames before its 1 s pause ends does nothing; a few frames
-    // after, it switches back.
+    // after, it switches back. After a share the music switch does nothing at 2.63 s and answers at
+    // 3.07 s.
     const scenario::Trace trace = play(R"(
 launch
 wait 3.1
@@ -274,14 +275,24 @@ dump globals
 wait 0.15
 tap @"Setting_4_2.png"
 dump globals
+wait 1.1
+tap @"main_share.png"
+wait 2.6
+tap @"main_soundon.png"
+dump globals
+wait 0.4
+tap @"main_soundon.png"
+dump globals
 )");
     std::vector<json> globals;
     for (const json& e : trace.where("dump", {{"what", "globals"}})) globals.push_back(e["data"]);
-    ASSERT_EQ(globals.size(), 4u);
+    ASSERT_EQ(globals.size(), 6u);
     EXPECT_EQ(globals[0]["music"], 0);
     EXPECT_EQ(globals[1]["music"], 1);
     EXPECT_EQ(globals[2]["effects"], 0);
     EXPECT_EQ(globals[3]["effects"], 1);
+    EXPECT_EQ(globals[4]["music"], 1);
+    EXPECT_EQ(globals[5]["music"], 0);
 }
 
 TEST_F(MenusScenario, TitleVoiceComesBackOnlyAfterItsCooldown)
