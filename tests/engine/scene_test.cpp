@@ -498,6 +498,22 @@ TEST_F(DirectorTest, TimersFireOnTimeAndAtMostOnceAFrame)
     EXPECT_EQ(fast->firings.size(), 120u);
 }
 
+TEST_F(DirectorTest, AFrameLongerThanSeveralIntervalsFiresOnceAndBringsNoBurstAfterIt)
+{
+    // Only the overshoot within one interval carries over: after a 1 s frame a quarter-second
+    // timer fires once, then a quarter second later, not on each of the next frames to catch up.
+    Ptr<TimerNode> node = makeRef<TimerNode>();
+    Ptr<Scene> scene = show(node);
+    node->schedule(&TimerNode::tick, 0.25f);
+    frames(1);
+    director.runFrame(1.0f);
+    const uint64_t hitch = director.getFrameCount();
+    frames(20);
+    ASSERT_EQ(node->firings.size(), 2u);
+    EXPECT_EQ(node->firings[0], hitch);
+    EXPECT_NEAR(double(node->firings[1] - hitch), 15, 1);
+}
+
 TEST_F(DirectorTest, ReschedulingAPendingTimerKeepsItsElapsedTime)
 {
     Ptr<TimerNode> node = makeRef<TimerNode>();
