@@ -1,3 +1,2 @@
 moonpetal_test(particles_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/particles_test.cpp
                LIBS engine_particles engine_plist engine_render PkgConfig::PLIST ZLIB::ZLIB)
-target_include_directories(particles_test PRIVATE ${PROJECT_SOURCE_DIR}/engine/src/particles)

@@ -7,7 +7,6 @@
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/texture.h"
-#include "particle_sprites.h"
 #include "plist_samples.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -543,33 +541,6 @@ TEST_F(ParticleTest, DrawnAheadSpritesMatchResampledQuads)
         EXPECT_GT(changed, 20) << c.spin << " " << c.size;
         EXPECT_LE(worst, 10) << c.spin << " " << c.size;   // a misplaced or misturned copy is off by 100s
     }
-}
-
-TEST(ParticleRows, TheVectorBodyGivesThePortableLoopsBytes)
-{
-    // Premultiplied sources with clear and opaque runs (the vector body skips clear groups), rows of
-    // every length around the four-pixel groups, both blends, and modulate colours from none to all.
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> byte(0, 255);
-    auto pixel = [&](int alpha) {
-        uint32_t p = uint32_t(alpha) << 24;
-        for (int shift = 0; shift < 24; shift += 8) p |= uint32_t(byte(rng) * alpha / 255) << shift;
-        return p;
-    };
-    for (uint32_t modulate : {0xffffffffu, 0u, 0x80ff4020u, 0x337f10c0u})
-        for (bool additive : {false, true})
-            for (int n = 0; n <= 13; ++n) {
-                std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i) {
-                    const int run = (i / 4 + n) % 3;
-                    src[size_t(i)] = run == 0 ? 0u : pixel(run == 1 ? 255 : byte(rng));
-                    dst[size_t(i)] = pixel(byte(rng));
-                }
-                std::vector<uint32_t> vector = dst, portable = dst;
-                engine::blitRow(src.data(), vector.data(), n, modulate, additive, true);
-                engine::blitRow(src.data(), portable.data(), n, modulate, additive, false);
-                EXPECT_EQ(vector, portable) << std::hex << modulate << " additive " << additive << " n " << n;
-            }
 }
 
 TEST_F(ParticleTest, MalformedFilesGiveAnEmptySystemAndNoCrash)

@@ -6,6 +6,7 @@
 #include "engine/image.h"
 #include "engine/process_switches.h"
 #include "engine/renderer.h"
+#include "draw_list.h"
 #include "span_kernels.h"
 
 #include <gtest/gtest.h>
@@ -388,4 +389,31 @@ TEST(RendererPaths, RowsFoundFourAtATimeMatchTheScalarReference)
             engine::processSwitches().sampleTables = true;
         }
     }
+}
+
+TEST(RendererPaths, BlitRowsMatchThePortableLoop)
+{
+    // Premultiplied sources with clear and opaque runs (the vector body skips clear groups), rows of
+    // every length around the four-pixel groups, both blends, and modulate colours from none to all.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto pixel = [&](int alpha) {
+        uint32_t p = uint32_t(alpha) << 24;
+        for (int shift = 0; shift < 24; shift += 8) p |= uint32_t(byte(rng) * alpha / 255) << shift;
+        return p;
+    };
+    for (uint32_t modulate : {0xffffffffu, 0u, 0x80ff4020u, 0x337f10c0u})
+        for (bool additive : {false, true})
+            for (int n = 0; n <= 13; ++n) {
+                std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    const int run = (i / 4 + n) % 3;
+                    src[size_t(i)] = run == 0 ? 0u : pixel(run == 1 ? 255 : byte(rng));
+                    dst[size_t(i)] = pixel(byte(rng));
+                }
+                std::vector<uint32_t> vector = dst, portable = dst;
+                render::blitRow(src.data(), vector.data(), n, modulate, additive, true);
+                render::blitRow(src.data(), portable.data(), n, modulate, additive, false);
+                EXPECT_EQ(vector, portable) << std::hex << modulate << " additive " << additive << " n " << n;
+            }
 }

@@ -52,7 +52,7 @@ public:
     const uint8_t* pixel(int x, int y) const { return data() + (size_t(y) * m_width + x) * 4; }
     uint8_t* data()
     {
-        ++m_generation;
+        touch();
         return reinterpret_cast<uint8_t*>(m_pixels.data());
     }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_pixels.data()); }
@@ -60,7 +60,7 @@ public:
     // Row y as packed pixels (see the top of this file).
     uint32_t* row(int y)
     {
-        ++m_generation;
+        touch();
         return m_pixels.data() + size_t(y) * m_width;
     }
     const uint32_t* row(int y) const { return m_pixels.data() + size_t(y) * m_width; }
@@ -71,6 +71,12 @@ public:
     uint64_t generation() const { return m_generation; }
     // Where the renderer keeps its sample table for these pixels (render/sample_table.h).
     std::unique_ptr<render::SampleTable>& sampleTableSlot() const { return m_sampleTable; }
+    // Set by a renderer that has recorded draws which read or write these pixels and has not drawn
+    // them yet (renderer.h, drawing in bands): any change, move or the end of the image first has
+    // those draws finished, so they see the pixels as they were when they were recorded.
+    void markDrawPending() const { m_drawPending = true; }
+    bool drawPending() const { return m_drawPending; }
+    void clearDrawPending() const { m_drawPending = false; }
 
     // Fills every pixel with one premultiplied colour.
     void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
@@ -90,10 +96,21 @@ public:
     std::vector<uint8_t> encodePng(bool withAlpha = true) const;
 
 private:
+    // Every access that may change the pixels.
+    void touch()
+    {
+        if (m_drawPending) [[unlikely]]
+            finishPendingDraws();
+        ++m_generation;
+    }
+    // Draws the recorded draws of the renderer that has any (renderer.cpp).
+    static void finishPendingDraws();
+
     int m_width = 0, m_height = 0;
     std::vector<uint32_t> m_pixels;
     uint64_t m_generation = 0;
     mutable std::unique_ptr<render::SampleTable> m_sampleTable;
+    mutable bool m_drawPending = false;
 };
 
 }  // namespace engine

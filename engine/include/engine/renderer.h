@@ -16,17 +16,32 @@
 // tools' alpha-only blends have their own vector loops. Draws whose source factor is zero and
 // whose destination factor does not read the source (brush dabs that only clear alpha) never
 // sample the texture at all.
+//
+// Drawing in bands: a renderer given a worker pool (worker_pool.h) with more than one thread
+// records its draws instead and draws them when it finishes (`finish`, `target`, the end of the
+// renderer): the target is split into bands of rows, and each band draws every recorded draw that
+// reaches it, in order, on one of the pool's threads. Each pixel goes through the same draws in
+// the same order as when drawing at once, so the bytes are the same for any thread count and any
+// split. The pictures recorded draws read stay as they are until then: a picture that is changed,
+// moved or freed while a draw of it waits first has the recorded draws drawn (`Image`).
 #pragma once
 
 #include "engine/geometry.h"
 #include "engine/image.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+class WorkerPool;
+namespace render {
+struct DrawList;
+struct QuadCommand;
+}
 
 // GL blend factors.
 enum class BlendFactor : uint32_t {
@@ -71,9 +86,28 @@ struct ColorMask {
 
 class Renderer {
 public:
-    explicit Renderer(Image& target);
+    // Draws into `target` at once, or with a pool of more than one thread, in bands (see the top
+    // of this file). The pool must outlive the renderer.
+    explicit Renderer(Image& target, WorkerPool* pool = nullptr);
+    // Finishes.
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
-    Image& target() { return m_target; }
+    // The target with every draw so far in it.
+    Image& target()
+    {
+        finish();
+        return m_target;
+    }
+    int targetWidth() const { return m_target.width(); }
+    int targetHeight() const { return m_target.height(); }
+
+    // Draws what has been recorded (nothing to do when drawing at once).
+    void finish();
+    // The height of the bands in rows (0: a height chosen for the pool's threads). Tests split the
+    // target in odd ways with it.
+    void setBandRows(int rows) { m_bandRows = rows; }
 
     // Draws the pixels `source` of `image` (a rectangle in image pixels, from the top left). The
     // transform maps image pixel coordinates (x right, y down) to target pixels. `modulate` is a
@@ -91,6 +125,11 @@ public:
     void drawTriangles(const Image& image, const Rect& clamp, const float* positions, const float* texels,
                        int vertexCount, const uint16_t* indices, int indexCount, Color4B modulate,
                        BlendFunc blend);
+    // Copies the whole of `image` with its top-left pixel at target pixel (left, top), each pixel
+    // multiplied by the premultiplied colour `modulate`, and added (`additive`: one, one, clamped)
+    // or laid over (one, one minus source alpha); no mask or clip. Parts outside the target are
+    // skipped. The particles' drawn-ahead sprites are drawn this way, at a few cycles a pixel.
+    void blitImage(const Image& image, int left, int top, Color4B modulate, bool additive);
     // Sets every pixel of the target to the colour as given (no blending, no mask, no clip).
     void clear(Color4B color);
 
@@ -105,13 +144,20 @@ public:
 private:
     struct Quad;
     void rasterize(const Quad& quad);
+    // The list to record into, or null when drawing at once.
+    render::DrawList* recording();
+    // Marks a picture a recorded draw reads.
+    void markRead(const Image& image);
+    // Draws the recorded draws (finish).
+    void drawBands();
 
     Image& m_target;
     ColorMask m_mask;
     std::optional<std::pair<Vec2, float>> m_circle;
-    // Scratch rows reused between draws: sampled source colours and the masked-write copy.
-    std::vector<uint32_t> m_span, m_masked;
-    std::vector<uint8_t> m_alphaSpan;
+    WorkerPool* m_pool = nullptr;
+    std::unique_ptr<render::DrawList> m_list;
+    int m_bandRows = 0;
+    bool m_finishing = false;
 };
 
 }  // namespace engine

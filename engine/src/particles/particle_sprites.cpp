@@ -2,8 +2,6 @@
 
 #include "engine/renderer.h"
 
-#include "vector128.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -25,65 +23,7 @@ uint64_t keyOf(int width, int height, int turnStep)
            uint64_t(uint32_t(turnStep));
 }
 
-// Exact round(c * m / 255) for c, m in 0..255.
-inline uint32_t mulDiv255(uint32_t c, uint32_t m)
-{
-    uint32_t t = c * m + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-inline uint32_t blendPixel(uint32_t s, uint32_t mod, bool additive, uint32_t d)
-{
-    uint32_t out = 0;
-    uint32_t sa = mulDiv255(s >> 24, mod >> 24);
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t sc = mulDiv255((s >> shift) & 0xff, (mod >> shift) & 0xff);
-        uint32_t dc = (d >> shift) & 0xff;
-        uint32_t v = additive ? sc + dc : sc + mulDiv255(dc, 255 - sa);
-        out |= std::min<uint32_t>(v, 255) << shift;
-    }
-    return out;
-}
-
-// Four pixels at a time in the 128-bit vector form, which uses only SSE2's operations here, so it
-// needs no check of the processor on x86 (and is NEON on arm64, SIMD128 in WebAssembly). Returns
-// how many leading pixels it did; `blitRow` finishes the rest with the same values.
-int blitRow128(const uint32_t* src, uint32_t* dst, int n, uint32_t mod, bool additive)
-{
-    using namespace render::v128;
-    const V zero = simde_mm_setzero_si128();
-    const V mod16 = simde_mm_unpacklo_epi8(simde_mm_set1_epi32(int(mod)), zero);
-    const V full = simde_mm_set1_epi16(255);
-    // Each pixel's alpha word in its four channels.
-    auto alphas = [](V v) { return simde_mm_shufflehi_epi16(simde_mm_shufflelo_epi16(v, 0xff), 0xff); };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const V s = load(src + i);
-        // Clear corners of round pictures are common: they change nothing under either blend.
-        if (allZero(s)) continue;
-        const V lo = div255(mullo16(simde_mm_unpacklo_epi8(s, zero), mod16));
-        const V hi = div255(mullo16(simde_mm_unpackhi_epi8(s, zero), mod16));
-        V d = load(dst + i);
-        if (additive) {
-            d = simde_mm_adds_epu8(d, simde_mm_packus_epi16(lo, hi));
-        } else {
-            const V dlo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(full, alphas(lo))));
-            const V dhi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(full, alphas(hi))));
-            d = simde_mm_packus_epi16(simde_mm_add_epi16(lo, dlo), simde_mm_add_epi16(hi, dhi));
-        }
-        store(dst + i, d);
-    }
-    return i;
-}
-
 }  // namespace
-
-void blitRow(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive, bool vectorBody)
-{
-    int i = vectorBody ? blitRow128(src, dst, n, modulate, additive) : 0;
-    for (; i < n; ++i)
-        if (src[i] != 0) dst[i] = blendPixel(src[i], modulate, additive, dst[i]);
-}
 
 Ptr<ParticleSprites> ParticleSprites::forTexture(const Ptr<Texture>& texture)
 {
@@ -194,19 +134,6 @@ const ParticleSprite* ParticleSprites::sprite(int width, int height, int turnSte
     renderer.drawImage(picture, Rect(0, 0, w, h), place, Color4B{}, BlendFunc::premultipliedAlpha());
     m_bytes += sprite.image.byteSize() + sizeof(Entry) + 32;
     return &sprite;
-}
-
-void blitSprite(Image& target, const ParticleSprite& sprite, int left, int top, Color4B modulate,
-                bool additive)
-{
-    const Image& image = sprite.image;
-    int x0 = std::max(0, -left), x1 = std::min(image.width(), target.width() - left);
-    int y0 = std::max(0, -top), y1 = std::min(image.height(), target.height() - top);
-    if (x0 >= x1 || y0 >= y1) return;
-    uint32_t mod = uint32_t(modulate.r) | uint32_t(modulate.g) << 8 | uint32_t(modulate.b) << 16 |
-                   uint32_t(modulate.a) << 24;
-    for (int y = y0; y < y1; ++y)
-        blitRow(image.row(y) + x0, target.row(top + y) + left + x0, x1 - x0, mod, additive);
 }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 // A busy burst draws thousands of small copies of one picture each frame. Resampling each copy
 // with bilinear filtering costs about twenty cycles a pixel; most copies differ only in colour and
 // position, so `ParticleSprites` keeps each (width, height, turn) of a picture drawn once, and
-// `blitSprite` copies it with the particle's colour and blend at a few cycles a pixel. Sizes are
+// `Renderer::blitImage` copies it with the particle's colour and blend at a few cycles a pixel. Sizes are
 // whole target pixels and turns come in 5 degree steps; positions are rounded to whole pixels.
 // Neither is visible on particles that move and fade.
 //
@@ -66,15 +66,5 @@ private:
     uint32_t m_refusals = 0;   // sprites not made since the budget was last found full
     bool m_round = false;
 };
-
-// Draws `sprite` with its top-left pixel at (left, top) of `target`, each pixel multiplied by the
-// premultiplied colour `modulate`, and added (`additive`: one, one) or laid over (one, one minus
-// source alpha). Parts outside the target are skipped.
-void blitSprite(Image& target, const ParticleSprite& sprite, int left, int top, Color4B modulate,
-                bool additive);
-
-// One row of `n` pixels of such a blit, `modulate` packed r | g << 8 | b << 16 | a << 24. With
-// `vectorBody` false only the portable loop runs: the reference the vector body must match.
-void blitRow(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive, bool vectorBody = true);
 
 }  // namespace engine

@@ -355,8 +355,8 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToTarge
             turn = (turn % ParticleSprites::kTurnSteps + ParticleSprites::kTurnSteps) % ParticleSprites::kTurnSteps;
             if (std::fabs(at.x) < 1e6f && std::fabs(at.y) < 1e6f)
                 if (const ParticleSprite* sprite = m_sprites->sprite(width, height, turn)) {
-                    blitSprite(renderer.target(), *sprite, roundToInt(at.x) - sprite->halfWidth,
-                               roundToInt(at.y) - sprite->halfHeight, modulate, additive);
+                    renderer.blitImage(sprite->image, roundToInt(at.x) - sprite->halfWidth,
+                                       roundToInt(at.y) - sprite->halfHeight, modulate, additive);
                     continue;
                 }
         }

@@ -23,19 +23,26 @@ Image::Image(int width, int height)
 
 // A moved-from image is empty, not a size without pixels.
 Image::Image(Image&& other) noexcept
-    : m_width(std::exchange(other.m_width, 0)), m_height(std::exchange(other.m_height, 0)),
-      m_pixels(std::move(other.m_pixels)), m_generation(other.m_generation),
-      m_sampleTable(std::move(other.m_sampleTable))
 {
+    if (other.m_drawPending) finishPendingDraws();
+    m_width = std::exchange(other.m_width, 0);
+    m_height = std::exchange(other.m_height, 0);
+    m_pixels = std::move(other.m_pixels);
     other.m_pixels.clear();
+    m_generation = other.m_generation;
     ++other.m_generation;
+    m_sampleTable = std::move(other.m_sampleTable);
 }
 
-Image::~Image() = default;
+Image::~Image()
+{
+    if (m_drawPending) finishPendingDraws();
+}
 
 Image& Image::operator=(Image&& other) noexcept
 {
     if (this != &other) {
+        if (m_drawPending || other.m_drawPending) finishPendingDraws();
         m_width = std::exchange(other.m_width, 0);
         m_height = std::exchange(other.m_height, 0);
         m_pixels = std::move(other.m_pixels);
@@ -73,7 +80,7 @@ Image Image::fromPixels(int width, int height, std::vector<uint32_t>&& pixels)
 void Image::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     uint32_t packed = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
-    ++m_generation;
+    touch();
     std::fill(m_pixels.begin(), m_pixels.end(), packed);
 }
 

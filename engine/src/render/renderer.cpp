@@ -1,18 +1,13 @@
-// Quad rasterisation: from a transformed rectangle to spans of target pixels, and the choice of
-// the span kernels that fill them. A draw goes through four stages: it is classified (how it
-// blends, what it reads, whether it can change a pixel at all), placed (the inverse transform and
-// the rows it reaches), its spans are set up (the sampler, the quad's edges and the cut of the
-// picture's transparent surround), and then its rows are found four at a time (row_extents.h) and
-// their spans run through the kernels (span_kernels.h).
+// The renderer's calls: each draw is set up at once (quads.cpp, triangles.cpp) and its rows are
+// either filled at once or recorded in the draw list (draw_list.h) and filled band by band on the
+// worker pool when the renderer finishes.
 #include "engine/renderer.h"
 
+#include "draw_list.h"
 #include "draw_setup.h"
-#include "row_extents.h"
-#include "span_kernels.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
 
 namespace engine {
 
@@ -20,302 +15,20 @@ using namespace render;
 
 namespace {
 
-// Chunks keep the scratch rows in the first-level cache.
-constexpr int kChunk = 256;
-// Pictures with fewer texels than this are drawn without looking for their transparent surround.
-constexpr double kMinFootprintTexels = 4096;
-// Offsets closer than this to a whole pixel sample with zero weight on the neighbour texel.
-constexpr double kWholePixel = 1.0 / 512.0;
-// Rows of the fused path are collected and drawn together, so the vector setup is paid once per
-// batch rather than per row.
-constexpr int kRowBatch = 64;
+// The renderer whose recorded draws are not drawn yet, if any: pictures those draws read call on
+// it before they change (`Image::finishPendingDraws`). Renderers record on one thread only.
+Renderer* g_recording = nullptr;
 
-bool nearWhole(double v) { return std::abs(v - std::round(v)) < kWholePixel; }
-
-// One draw: the source rectangle (in source space), where it goes, and what fills it.
-struct QuadDraw {
-    AffineTransform toTarget;
-    Rect source;
-    const Image* image = nullptr;  // null: a solid colour
-    uint32_t color = kOpaqueWhite;  // modulate colour, or the solid colour
-    BlendFunc blend;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Stage 1: what the draw does
-
-struct DrawClass {
-    BlendKind kind;
-    uint32_t mask;    // the channels written
-    bool needSource;  // the blend reads the source colour
-    bool alphaOnly;   // only alpha is written
-    bool zeroKeepsTarget;  // a source of zero leaves the target as it is
-};
-
-// Nothing when the draw cannot change a pixel.
-std::optional<DrawClass> classifyDraw(const QuadDraw& quad, ColorMask colorMask)
-{
-    DrawClass c;
-    c.kind = classify(quad.blend);
-    c.mask = maskBits(colorMask);
-    if (c.kind == BlendKind::Keep || c.mask == 0) return std::nullopt;
-    c.zeroKeepsTarget = c.kind == BlendKind::Over || c.kind == BlendKind::StraightOver ||
-                        c.kind == BlendKind::AddAlpha || c.kind == BlendKind::Add || c.kind == BlendKind::Erase;
-    // A fully transparent modulate colour makes every source pixel zero.
-    if (quad.color == 0 && c.zeroKeepsTarget) return std::nullopt;
-    c.needSource = !ignoresSource(quad.blend);
-    c.alphaOnly = c.mask == 0xff000000u;
-    return c;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stage 2: where it lands
-
-struct Placement {
-    // Target to source, in double so long rows stay exact: u = ia x + ic y + itx, v = ib x + id y + ity.
-    double ia, ib, ic, id, itx, ity;
-    // The source rectangle.
-    double u0, u1, v0, v1;
-    // The rows whose centres the quad's bounding box (and the round clip) reaches.
-    int rowBegin, rowEnd;
-};
-
-// Nothing for a degenerate quad or one that reaches no row.
-std::optional<Placement> placeDraw(const QuadDraw& quad, int height, const RowCircle* circle)
-{
-    const AffineTransform& m = quad.toTarget;
-    const double det = double(m.a) * m.d - double(m.b) * m.c;
-    if (!std::isfinite(det) || det == 0) return std::nullopt;
-    Placement p;
-    p.ia = m.d / det, p.ib = -m.b / det, p.ic = -m.c / det, p.id = m.a / det;
-    p.itx = (double(m.c) * m.ty - double(m.d) * m.tx) / det;
-    p.ity = (double(m.b) * m.tx - double(m.a) * m.ty) / det;
-    if (!std::isfinite(p.itx) || !std::isfinite(p.ity)) return std::nullopt;
-    if (std::max({std::abs(p.ia), std::abs(p.ib), std::abs(p.ic), std::abs(p.id)}) > kMaxTexelsPerPixel)
-        return std::nullopt;
-
-    p.u0 = quad.source.getMinX(), p.u1 = quad.source.getMaxX();
-    p.v0 = quad.source.getMinY(), p.v1 = quad.source.getMaxY();
-    double minY = 1e300, maxY = -1e300;
-    for (double cu : {p.u0, p.u1}) {
-        for (double cv : {p.v0, p.v1}) {
-            double y = m.b * cu + m.d * cv + double(m.ty);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (!(std::abs(minY) < kMaxCoordinate && std::abs(maxY) < kMaxCoordinate)) return std::nullopt;
-    p.rowBegin = std::max(0, int(std::ceil(minY - 0.5)));
-    p.rowEnd = std::min(height, int(std::floor(maxY - 0.5)) + 1);
-    if (circle) {
-        p.rowBegin = std::max(p.rowBegin, int(std::ceil(circle->y - circle->radius - 0.5)));
-        p.rowEnd = std::min(p.rowEnd, int(std::floor(circle->y + circle->radius - 0.5)) + 1);
-    }
-    if (p.rowBegin >= p.rowEnd) return std::nullopt;
-    return p;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stage 3: the sampler and the edges
-
-// What fills the spans of one draw, and the limits its rows are found by.
-// No member initialisers on the limits: they are set in place (see `CoordinateLimits`).
-struct SpanSetup {
-    const Image* image;  // null: a solid colour
-    uint32_t color;
-    BlendFunc blend;
-    bool sampled;         // bilinear samples of the picture
-    bool wholePixelCopy;  // texels copied one for one, at a whole-pixel offset
-    bool solidFill;       // the solid colour replaces the target
-    bool fusedOver;       // premultiplied OVER of samples in one pass (`sampleOverRows`)
-    std::optional<AlphaKind> fastAlpha;  // alpha-only blend with a vector body
-    int copyDx, copyDy;
-    SampleSpan sample;
-    BilinearSource bilinear;
-    CoordinateLimits quadLimits[2];
-    CoordinateLimits cut[4];
-    int cutCount;
-    RowSetup rows;
-};
-
-// The sampler of a picture, the choice of kernels, and the quad's edges. `vector`: the processor
-// runs a vector sampler (AVX2 or the 128-bit form).
-void setUpSampler(const QuadDraw& quad, const DrawClass& c, const Placement& p, bool avx2, bool vector, SpanSetup& s)
-{
-    s.image = quad.image;
-    s.color = quad.color;
-    s.blend = quad.blend;
-    // Alpha-only blends with a vector body go straight to it (brush dabs are many short rows).
-    s.fastAlpha = c.alphaOnly && avx2 ? alphaKindOf(quad.blend, c.needSource) : std::nullopt;
-    s.wholePixelCopy = false;
-    if (s.image && c.needSource) {
-        s.sample.minX = int(std::floor(p.u0));
-        s.sample.maxX = std::max(s.sample.minX, int(std::ceil(p.u1)) - 1);
-        s.sample.minY = int(std::floor(p.v0));
-        s.sample.maxY = std::max(s.sample.minY, int(std::ceil(p.v1)) - 1);
-        s.wholePixelCopy = std::abs(p.ia - 1) < 1e-6 && std::abs(p.id - 1) < 1e-6 && std::abs(p.ib) < 1e-6 &&
-                           std::abs(p.ic) < 1e-6 && nearWhole(p.itx) && nearWhole(p.ity);
-    }
-    s.sampled = s.image && c.needSource && !s.wholePixelCopy;
-    if (s.image) {
-        s.bilinear.pixels = s.image->row(0);
-        s.bilinear.stride = s.image->width();
-        s.bilinear.minX = s.sample.minX, s.bilinear.minY = s.sample.minY;
-        s.bilinear.maxX = s.sample.maxX, s.bilinear.maxY = s.sample.maxY;
-        // Only the vector sampler reads the table.
-        if (s.sampled && vector) s.bilinear.table = sampleTableFor(*s.image);
-    }
-    // Premultiplied OVER of a sampled picture, the common case, samples and blends in one pass.
-    s.fusedOver = s.sampled && c.kind == BlendKind::Over && c.mask == 0xffffffffu && vector &&
-                  s.sample.maxX > s.sample.minX && s.sample.maxY > s.sample.minY;
-    s.sample.ds = toFixed(p.ia);
-    s.sample.dt = toFixed(p.ib);
-    s.copyDx = s.wholePixelCopy ? int(std::lround(p.itx)) : 0;
-    s.copyDy = s.wholePixelCopy ? int(std::lround(p.ity)) : 0;
-    s.solidFill = !s.image && c.mask == 0xffffffffu &&
-                  (c.kind == BlendKind::Copy || (c.kind == BlendKind::Over && alphaOf(quad.color) == 255));
-
-    // Along a row u = ia x + (ia / 2 + itx) + ic cy, and v likewise.
-    s.quadLimits[0].set(p.ia * 0.5 + p.itx, p.ia, p.ic, p.u0, p.u1);
-    s.quadLimits[1].set(p.ib * 0.5 + p.ity, p.ib, p.id, p.v0, p.v1);
-}
-
-// Blends that leave the target as it is where the source is zero need not visit the pixels whose
-// samples read only zero texels: the transparent surround of a sprite. Those pixels are cut off
-// each row by the octagon around the texels that are not zero, widened by a margin that covers the
-// bilinear footprint (a texel reaches samples up to one texel away) and the clamp to the rectangle
-// (up to half a texel), in texture coordinates u = column + 0.5. False when the picture has no
-// texel that is not zero: then the draw changes nothing.
-bool setUpCut(const QuadDraw& quad, const DrawClass& c, const Placement& p, SpanSetup& s)
-{
-    s.cutCount = 0;
-    const SampleSpan& sample = s.sample;
-    // A picture with a sample table keeps the footprint of all its texels. Otherwise the scan pays
-    // off when the picture has no more texels than the draw covers pixels, and not for small
-    // pictures: there (measured on 40 x 40 sprites) the scan and the extra bounds per row cost
-    // more than the few pixels they save.
-    const double texels = double(sample.maxX - sample.minX + 1) * double(sample.maxY - sample.minY + 1);
-    const AffineTransform& m = quad.toTarget;
-    const double covered = std::abs(double(m.a) * m.d - double(m.b) * m.c) * (p.u1 - p.u0) * (p.v1 - p.v0);
-    const SampleTable* table = s.bilinear.table;
-    const bool keptFootprint = table && table->coversWhole(sample.minX, sample.minY, sample.maxX, sample.maxY);
-    if (!s.sampled || !c.zeroKeepsTarget || !footprintCutsAllowed() ||
-        !(keptFootprint || (texels >= kMinFootprintTexels && texels <= 2 * covered + 1024)))
-        return true;
-    const Footprint f = keptFootprint ? table->footprint
-                                      : findFootprint(*s.image, sample.minX, sample.minY, sample.maxX, sample.maxY);
-    if (!f.any) return false;
-    // A texel at column x reaches samples at u in (x - 0.5, x + 1.5), and the clamp moves a
-    // sample by at most half a texel: u in [x - 1, x + 2] covers both (and y alike).
-    const double bu = p.ia * 0.5 + p.itx, bv = p.ib * 0.5 + p.ity;
-    auto add = [&](double base0, double k, double slope, double lo, double hi, double full) {
-        // Only bounds that cut off at least a texel's worth are worth their cost per row.
-        // A quarter texel of slack on each side absorbs rounding in the row crossings.
-        if (hi - lo < full - 1) s.cut[s.cutCount++].set(base0, k, slope, lo - 0.25, hi + 0.25);
-    };
-    const double w = sample.maxX - sample.minX + 1, h = sample.maxY - sample.minY + 1;
-    add(bu, p.ia, p.ic, f.xMin - 1.0, f.xMax + 2.0, w + 2);
-    add(bv, p.ib, p.id, f.yMin - 1.0, f.yMax + 2.0, h + 2);
-    add(bu + bv, p.ia + p.ib, p.ic + p.id, f.pMin - 2.0, f.pMax + 4.0, w + h + 4);
-    add(bu - bv, p.ia - p.ib, p.ic - p.id, f.qMin - 3.0, f.qMax + 3.0, w + h + 4);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stage 4: the rows
-
-void setUpRows(const Placement& p, int width, const RowCircle* circle, SpanSetup& s)
-{
-    // The last block may reach three rows past the end.
-    const double cyMax = std::max(std::abs(p.rowBegin + 0.5), std::abs(p.rowEnd + 3.5));
-    s.rows = {s.quadLimits, s.cut, s.cutCount, circle, width,
-              crossingsUnclamped(s.quadLimits, 2, cyMax) && crossingsUnclamped(s.cut, s.cutCount, cyMax),
-              p.ia, p.ib, p.ic, p.id, p.itx, p.ity, s.sample.ds, s.sample.dt};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stage 5: the spans
-
-// Rows of a fused draw, by AVX2 or the 128-bit form.
-void sampleOverRows(const SpanSetup& s, bool avx2, const RowSpan* rows, int count)
-{
-    if (avx2) sampleOverRowsAvx2(s.bilinear, s.sample.ds, s.sample.dt, s.color, rows, count);
-    else sampleOverRows128(s.bilinear, s.sample.ds, s.sample.dt, s.color, rows, count);
-}
-
-// The renderer's scratch rows of `kChunk` pixels.
-struct Scratch {
-    uint32_t* span;
-    uint32_t* masked;
-    uint8_t* alpha;
-};
-
-// One row's span of `n` pixels from `dst`, sampled from (s, t) on, through the blend kernels
-// chunk by chunk.
-void runSpan(const SpanSetup& setup, const DrawClass& c, const Scratch& scratch, int y, int x0, int n, int32_t s,
-             int32_t t, uint32_t* dst)
-{
-    const Image* image = setup.image;
-    for (int done = 0; done < n; done += kChunk) {
-        const int count = std::min(kChunk, n - done);
-        const int x = x0 + done;
-        uint32_t* out = dst + done;
-        if (setup.solidFill) {
-            std::fill_n(out, count, setup.color);
-            continue;
-        }
-        // Source colours (or alpha) of the chunk.
-        const uint32_t* src = scratch.span;
-        const uint8_t* srcAlpha = nullptr;
-        if (c.needSource && image) {
-            if (setup.wholePixelCopy) {
-                const SampleSpan& sample = setup.sample;
-                const int sy = std::clamp(y + setup.copyDy, sample.minY, sample.maxY);
-                const uint32_t* row = image->row(sy);
-                const int sx = std::clamp(x + setup.copyDx, sample.minX, sample.maxX);
-                // The row extents keep sx + count inside the source; fewer can only come from
-                // rounding at the very edge.
-                if (std::min(count, sample.maxX - sx + 1) == count && setup.color == kOpaqueWhite && !c.alphaOnly) {
-                    src = row + sx;
-                } else {
-                    for (int i = 0; i < count; ++i) scratch.span[i] = row[std::min(sx + i, sample.maxX)];
-                    if (setup.color != kOpaqueWhite) modulateSpan(scratch.span, count, setup.color, scratch.span);
-                }
-            } else {
-                // Each chunk continues the row's fixed-point walk, as the vector path walks a whole
-                // row, so both give the same samples however long the row is.
-                SampleSpan sample = setup.sample;
-                sample.s = int32_t(uint32_t(s) + uint32_t(done) * uint32_t(sample.ds));
-                sample.t = int32_t(uint32_t(t) + uint32_t(done) * uint32_t(sample.dt));
-                // Alpha-only draws sample whole texels too: the vector sampler does four channels
-                // for about the price of one.
-                sampleBilinear(*image, sample, count, setup.color, scratch.span, setup.bilinear.table);
-            }
-            if (c.alphaOnly) {
-                for (int i = 0; i < count; ++i) scratch.alpha[i] = uint8_t(src[i] >> 24);
-                srcAlpha = scratch.alpha;
-            }
-        } else if (c.needSource && c.alphaOnly) {
-            std::fill_n(scratch.alpha, count, uint8_t(setup.color >> 24));
-            srcAlpha = scratch.alpha;
-        }
-
-        if (c.alphaOnly) {
-            if (setup.fastAlpha && count >= 8)
-                blendAlphaAvx2(*setup.fastAlpha, srcAlpha, out, count);
-            else
-                blendAlphaSpan(setup.blend, srcAlpha, out, count);
-        } else if (c.mask == 0xffffffffu) {
-            blendSpan(c.kind, setup.blend, src, out, count);
-        } else {
-            std::copy_n(out, count, scratch.masked);
-            blendSpan(c.kind, setup.blend, src, scratch.masked, count);
-            mergeMasked(scratch.masked, out, count, c.mask);
-        }
-    }
-}
+// Bands per thread: more bands than threads even out rows of unequal cost; each band pays a
+// little per recorded draw that reaches it.
+constexpr int kBandsPerThread = 4;
 
 }  // namespace
+
+void Image::finishPendingDraws()
+{
+    if (g_recording) g_recording->finish();
+}
 
 BlendFunc BlendFunc::fromGl(uint32_t src, uint32_t dst)
 {
@@ -326,11 +39,98 @@ BlendFunc BlendFunc::fromGl(uint32_t src, uint32_t dst)
 
 struct Renderer::Quad : QuadDraw {};
 
-Renderer::Renderer(Image& target) : m_target(target) {}
+Renderer::Renderer(Image& target, WorkerPool* pool) : m_target(target), m_pool(pool) {}
+
+Renderer::~Renderer()
+{
+    finish();
+    if (g_recording == this) g_recording = nullptr;
+    if (m_pool && m_list) m_pool->spareDrawList() = std::move(m_list);
+}
+
+DrawList* Renderer::recording()
+{
+    if (!m_pool || m_pool->threadCount() < 2) return nullptr;
+    if (!m_list) {
+        m_list = std::move(m_pool->spareDrawList());
+        if (!m_list) m_list = std::make_unique<DrawList>();
+    }
+    if (m_list->empty()) {
+        // One renderer records at a time, so that a picture's change finishes the draws it waits for.
+        if (g_recording && g_recording != this) g_recording->finish();
+        g_recording = this;
+        // Whoever writes into the target directly comes after the recorded draws.
+        m_target.markDrawPending();
+        m_list->marked.push_back(&m_target);
+    }
+    return m_list.get();
+}
+
+void Renderer::markRead(const Image& image)
+{
+    if (image.drawPending()) return;
+    image.markDrawPending();
+    m_list->marked.push_back(&image);
+}
+
+void Renderer::finish()
+{
+    if (!m_list || m_list->empty() || m_finishing) return;
+    m_finishing = true;
+    for (const Image* image : m_list->marked) image->clearDrawPending();
+    if (g_recording == this) g_recording = nullptr;
+    drawBands();
+    m_list->clear();
+    m_finishing = false;
+}
+
+void Renderer::drawBands()
+{
+    const int width = m_target.width(), height = m_target.height();
+    const DrawList& list = *m_list;
+    // One pointer for every band: each row pointer taken from the target counts as a change.
+    uint32_t* const pixels = m_target.row(0);
+    int bandRows = m_bandRows;
+    if (bandRows <= 0) {
+        const int bands = m_pool->threadCount() * kBandsPerThread;
+        // Whole blocks of four rows, as the row finder takes them.
+        bandRows = ((height + bands - 1) / bands + kRowBlock - 1) / kRowBlock * kRowBlock;
+    }
+    const int bands = (height + bandRows - 1) / bandRows;
+    m_pool->run(bands, [&](int band, int) {
+        const int rowBegin = band * bandRows, rowEnd = std::min(height, rowBegin + bandRows);
+        for (const DrawList::Entry& e : list.order) {
+            if (e.rowEnd <= rowBegin || e.rowBegin >= rowEnd) continue;
+            switch (e.kind) {
+            case DrawList::Kind::Quad:
+                drawQuadRows(list.quads[e.index], pixels, width, rowBegin, rowEnd);
+                break;
+            case DrawList::Kind::Triangles:
+                drawTriangleRows(list.triangles[e.index].setup, pixels, width, rowBegin, rowEnd);
+                break;
+            case DrawList::Kind::Blit:
+                drawBlitRows(list.blits[e.index], pixels, width, rowBegin, rowEnd);
+                break;
+            case DrawList::Kind::Clear: {
+                const int from = std::max(rowBegin, e.rowBegin), to = std::min(rowEnd, e.rowEnd);
+                std::fill(pixels + size_t(from) * size_t(width), pixels + size_t(to) * size_t(width),
+                          list.clears[e.index].color);
+                break;
+            }
+            }
+        }
+    });
+}
 
 void Renderer::clear(Color4B color)
 {
-    m_target.fill(color.r, color.g, color.b, color.a);
+    DrawList* list = recording();
+    if (!list) {
+        m_target.fill(color.r, color.g, color.b, color.a);
+        return;
+    }
+    list->order.push_back({DrawList::Kind::Clear, uint32_t(list->clears.size()), 0, m_target.height()});
+    list->clears.push_back({packColor(color)});
 }
 
 void Renderer::drawImage(const Image& image, const Rect& source, const AffineTransform& imageToTarget,
@@ -365,49 +165,38 @@ void Renderer::fillQuad(const AffineTransform& unitToTarget, Color4B color, Blen
 void Renderer::rasterize(const Quad& quad)
 {
     const int width = m_target.width(), height = m_target.height();
-    if (width == 0 || height == 0) return;
-    const std::optional<DrawClass> c = classifyDraw(quad, m_mask);
-    if (!c) return;
-    RowCircle circleClip;
-    const RowCircle* circle = nullptr;
-    if (m_circle) circleClip = {m_circle->first.x, m_circle->first.y, m_circle->second}, circle = &circleClip;
-    const std::optional<Placement> p = placeDraw(quad, height, circle);
-    if (!p) return;
-
-    const bool avx2 = hasAvx2(), vector128 = has128(), vector = avx2 || vector128;
-    SpanSetup setup;
-    setUpSampler(quad, *c, *p, avx2, vector, setup);
-    if (!setUpCut(quad, *c, *p, setup)) return;
-    setUpRows(*p, width, circle, setup);
-
-    if (int(m_span.size()) < kChunk) m_span.resize(kChunk);
-    if (int(m_masked.size()) < kChunk) m_masked.resize(kChunk);
-    if (int(m_alphaSpan.size()) < kChunk) m_alphaSpan.resize(kChunk);
-    if (!quad.image) std::fill_n(m_span.data(), kChunk, quad.color);
-    const Scratch scratch{m_span.data(), m_masked.data(), m_alphaSpan.data()};
-
-    // One pointer for the whole draw: each row pointer taken from the target counts as a change.
-    uint32_t* const pixels = m_target.row(0);
-    RowSpan batch[kRowBatch];
-    int batched = 0;
-    for (int y = p->rowBegin; y < p->rowEnd; y += kRowBlock) {
-        RowExtents rows;
-        findRows(setup.rows, avx2, vector128, y + 0.5, rows);
-        const int count = std::min(kRowBlock, p->rowEnd - y);
-        for (int r = 0; r < count; ++r) {
-            if (rows.n[r] <= 0) continue;
-            uint32_t* dst = pixels + size_t(y + r) * size_t(width) + rows.begin[r];
-            if (setup.fusedOver)
-                batch[batched++] = {dst, rows.s[r], rows.t[r], rows.n[r]};
-            else
-                runSpan(setup, *c, scratch, y + r, rows.begin[r], rows.n[r], rows.s[r], rows.t[r], dst);
-        }
-        if (batched > kRowBatch - kRowBlock) {
-            sampleOverRows(setup, avx2, batch, batched);
-            batched = 0;
-        }
+    DrawList* list = recording();
+    if (!list) {
+        QuadCommand command;
+        if (prepareQuad(quad, m_mask, m_circle, width, height, command))
+            drawQuadRows(command, m_target.row(0), width, 0, height);
+        return;
     }
-    if (batched > 0) sampleOverRows(setup, avx2, batch, batched);
+    QuadCommand& command = list->quads.emplace_back();
+    if (!prepareQuad(quad, m_mask, m_circle, width, height, command)) {
+        list->quads.pop_back();
+        return;
+    }
+    list->order.push_back(
+        {DrawList::Kind::Quad, uint32_t(list->quads.size() - 1), command.place.rowBegin, command.place.rowEnd});
+    if (quad.image) markRead(*quad.image);
+}
+
+void Renderer::blitImage(const Image& image, int left, int top, Color4B modulate, bool additive)
+{
+    const int width = m_target.width(), height = m_target.height();
+    if (image.empty() || &image == &m_target) return;
+    const int rowBegin = std::clamp(top, 0, height), rowEnd = int(std::clamp<int64_t>(int64_t(top) + image.height(), 0, height));
+    if (rowBegin >= rowEnd || left >= width || int64_t(left) + image.width() <= 0) return;
+    const BlitCommand blit{&image, left, top, packColor(modulate), additive};
+    DrawList* list = recording();
+    if (!list) {
+        drawBlitRows(blit, m_target.row(0), width, rowBegin, rowEnd);
+        return;
+    }
+    list->order.push_back({DrawList::Kind::Blit, uint32_t(list->blits.size()), rowBegin, rowEnd});
+    list->blits.push_back(blit);
+    markRead(image);
 }
 
 }  // namespace engine

@@ -86,10 +86,9 @@ void RoundFade::drawScenes(Renderer& renderer, const AffineTransform& toTarget)
     }
     // The circle grows from the frame's centre to the farthest corner of the target.
     Vec2 centre = toTarget.apply({kDesignWidth / 2, kDesignHeight / 2});
-    const Image& target = renderer.target();
+    const float width = float(renderer.targetWidth()), height = float(renderer.targetHeight());
     float farthest = 0;
-    for (Vec2 corner : {Vec2{0, 0}, Vec2{float(target.width()), 0}, Vec2{0, float(target.height())},
-                        Vec2{float(target.width()), float(target.height())}})
+    for (Vec2 corner : {Vec2{0, 0}, Vec2{width, 0}, Vec2{0, height}, Vec2{width, height}})
         farthest = std::max(farthest, centre.distance(corner));
     if (p <= 0)
         return;
