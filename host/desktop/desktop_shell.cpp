@@ -11,6 +11,7 @@
 #include "engine/audio_sdl.h"
 #include "engine/context.h"
 #include "engine/director.h"
+#include "engine/worker_pool.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/message_box.h"
@@ -250,6 +251,9 @@ void Shell::startGame()
     settings.writablePath = m_data.string();
     if (!m_options.mute) settings.audioBackend = engine::createSdlAudioBackend();
     m_context = std::make_unique<engine::Context>(std::move(settings));
+    // The window draws its frames in bands on every core up to four: the pixels are those of one
+    // thread, and a large window keeps its frame rate.
+    director().setDrawThreads(engine::WorkerPool::defaultThreadCount());
 
     demoClass::setBackend(std::make_unique<ShellHostBackend>(m_data, sharedFolder(m_data), m_requests));
     // The game never waits for a message box, so it is shown between frames.

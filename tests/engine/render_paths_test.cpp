@@ -7,6 +7,7 @@
 #include "engine/process_switches.h"
 #include "engine/renderer.h"
 #include "draw_list.h"
+#include "random_picture.h"
 #include "span_kernels.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +22,6 @@
 using namespace engine;
 
 namespace {
-
-Image randomPicture(std::mt19937& rng, int w, int h)
-{
-    Image image(w, h);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = image.pixel(x, y);
-            // A transparent band and an opaque band, so whole groups of samples are empty or solid.
-            int a = x < w / 4 ? 0 : x > w / 2 ? 255 : byte(rng);
-            for (int c = 0; c < 3; ++c) p[c] = uint8_t(byte(rng) * a / 255);
-            p[3] = uint8_t(a);
-        }
-    return image;
-}
 
 struct Draw {
     Rect source;

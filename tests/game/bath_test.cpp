@@ -9,10 +9,12 @@
 #include "app/screen_registry.h"
 
 #include "engine/action_manager.h"
+#include "engine/image.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -439,6 +441,35 @@ TEST(BathFoam, EachFoamLayerHoldsAtMostItsCapacity)
     rig.down(BathRig::centreOf(rig.bath->getTool(10)));
     for (int i = 0; i < 60; ++i) rig.move(rig.screenOf(bath::kFoamAnchors[i % 10]));
     EXPECT_EQ(rig.bath->foamBlobsOnScreen(), 3 * bath::kFoamLayerCapacity);
+}
+
+TEST(BathFoam, AFrameDrawnInBandsOnAnyThreadCountHasTheBytesOfOneThread)
+{
+    // The busiest frame: foam blobs over the hair, the bottles' bursts and the page, at the design
+    // size and at twice it, drawn between frames and by frames that run with the pool attached.
+    BathRig rig(scenario::resourceFolder());
+    rig.turnPages(2);
+    rig.paintFoam(600);
+    for (int side : {1, 2}) {
+        engine::Image reference(768 * side, 1024 * side);
+        rig.director().setDrawThreads(1);
+        rig.director().drawScene(reference);
+        for (int threads = 2; threads <= 4; ++threads) {
+            rig.director().setDrawThreads(threads);
+            ASSERT_EQ(rig.director().getDrawThreads(), threads);
+            engine::Image frame(768 * side, 1024 * side);
+            rig.director().drawScene(frame);
+            EXPECT_EQ(std::memcmp(frame.data(), reference.data(), frame.byteSize()), 0)
+                << threads << " threads at " << side << "x";
+        }
+    }
+    engine::Image frame(768, 1024), again(768, 1024);
+    rig.director().setRenderTarget(&frame);
+    rig.frames(3);
+    rig.director().setRenderTarget(nullptr);
+    rig.director().setDrawThreads(1);
+    rig.director().drawScene(again);
+    EXPECT_EQ(std::memcmp(frame.data(), again.data(), frame.byteSize()), 0) << "a frame run on 4 threads";
 }
 
 // ---- A tool held while another finger acts -------------------------------------------------------

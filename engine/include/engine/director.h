@@ -47,6 +47,7 @@ class Image;
 class InputDelivery;
 class Layer;
 class Renderer;
+class WorkerPool;
 class Scheduler;
 // The headless runner's frame step, and the step of the first real-time frame.
 constexpr float kFixedFrameStep = 1.0f / 60.0f;
@@ -137,6 +138,12 @@ public:
     // Clears `target` to opaque black and draws the running scene (both scenes of a transition)
     // as it is now, without running a frame: the frame's own drawing, and screenshots between frames.
     void drawScene(Image& target);
+    // Drawing threads: with more than one, frames are drawn in bands on a pool of that many threads
+    // (renderer.h; the same pixels as one thread draws). 1, the default, draws on the calling thread
+    // alone, as the runner and the tests do; the count is kept within 1 to WorkerPool::kMaxThreads.
+    // The pool's threads start here and stop with the director or the next call.
+    void setDrawThreads(int threads);
+    int getDrawThreads() const;
 
     // Input, queued and delivered at the start of the next frame (see input_queue.h for the
     // touches, and input_delivery in the scene module for menus and layers). Locations in surface
@@ -183,6 +190,7 @@ private:
     SurfaceFit m_fit;
     Image* m_renderTarget = nullptr;
     float m_contentScale = 1.0f;
+    std::unique_ptr<WorkerPool> m_drawPool;  // none: one thread
 
     InputQueue m_input;
     std::unique_ptr<InputDelivery> m_delivery;

@@ -87,6 +87,7 @@ void Renderer::finish()
 void Renderer::drawBands()
 {
     const int width = m_target.width(), height = m_target.height();
+    if (width == 0 || height == 0) return;
     const DrawList& list = *m_list;
     // One pointer for every band: each row pointer taken from the target counts as a change.
     uint32_t* const pixels = m_target.row(0);

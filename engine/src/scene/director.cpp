@@ -8,6 +8,7 @@
 #include "engine/renderer.h"
 #include "engine/scheduler.h"
 #include "engine/service.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,11 +286,25 @@ PixelSize Director::framePixelSize(float scale)
 
 void Director::drawScene(Image& target)
 {
-    target.fill(0, 0, 0, 255);
+    // The renderer finishes its bands when it goes, before the target is seen.
+    Renderer renderer(target, m_drawPool.get());
+    renderer.clear({0, 0, 0, 255});
     if (!m_running || target.empty())
         return;
-    Renderer renderer(target);
     m_running->visit(renderer, designToPixels(target.width(), target.height()));
+}
+
+void Director::setDrawThreads(int threads)
+{
+    threads = std::clamp(threads, 1, WorkerPool::kMaxThreads);
+    if (threads == getDrawThreads())
+        return;
+    m_drawPool = threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr;
+}
+
+int Director::getDrawThreads() const
+{
+    return m_drawPool ? m_drawPool->threadCount() : 1;
 }
 
 // ---- Notifications ----
