@@ -1,6 +1,7 @@
 // Frame cost of the flower bath with its shampoo foam: one whole frame (input, actions, timers and
-// drawing the scene into a 768 x 1024 picture) on page 3 with no foam, with 1,500 pulsing blobs
-// (three full bottles), and after the shower has rinsed them away.
+// drawing the scene) on page 3 with no foam, with 1,500 pulsing blobs (three full bottles), and
+// after the shower has rinsed them away; at the design size (768 x 1024) and at twice it
+// (1536 x 2048), drawn on one thread or in bands on a pool of 2 or 4.
 #include "bath_rig.h"
 
 #include "engine/image.h"
@@ -11,18 +12,30 @@ namespace {
 
 enum Foam { kNone = 0, kFull = 1, kRinsed = 2 };
 
+// Arguments: the foam, the frame's pixels per design unit, the drawing threads.
 void bathFrame(benchmark::State& state)
 {
     BathRig rig(MOONPETAL_RESOURCES);
     rig.turnPages(2);
     if (state.range(0) != kNone) rig.paintFoam(1500);
     if (state.range(0) == kRinsed) rig.rinse();
-    engine::Image target(768, 1024);
+    const int scale = int(state.range(1));
+    engine::Image target(768 * scale, 1024 * scale);
+    rig.director().setDrawThreads(int(state.range(2)));
     rig.director().setRenderTarget(&target);
     for (auto _ : state) rig.director().runFrame(engine::kFixedFrameStep);
     rig.director().setRenderTarget(nullptr);
     state.counters["blobs"] = double(rig.bath->foamBlobsOnScreen());
 }
-BENCHMARK(bathFrame)->Arg(kNone)->Arg(kFull)->Arg(kRinsed)->Unit(benchmark::kMillisecond);
+BENCHMARK(bathFrame)
+    ->ArgNames({"foam", "scale", "threads"})
+    ->Args({kNone, 1, 1})
+    ->Args({kFull, 1, 1})
+    ->Args({kRinsed, 1, 1})
+    ->Args({kFull, 2, 1})
+    ->Args({kFull, 2, 2})
+    ->Args({kFull, 2, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "engine/worker_pool.h"
 #include "standard_frame.h"
 #include "vector_paths.h"
 
@@ -165,10 +166,13 @@ void BM_SampledOver_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_SampledOver_Engine)->ArgNames({"opacity", "path"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-void BM_Frame_Pixman(benchmark::State& state)
+// The frame drawn at `scale` pixels per unit of the 768 x 1024 frame.
+void framePixman(benchmark::State& state, int scale)
 {
     const Content& c = content();
-    Image target(kWidth, kHeight);
+    const int width = kWidth * scale, height = kHeight * scale;
+    const AffineTransform scaled = AffineTransform::scaling(float(scale), float(scale));
+    Image target(width, height);
     pixman_image_t* dst = wrapPixman(target);
     pixman_image_t* sources[3] = {wrapPixman(c.background), wrapPixman(c.large), wrapPixman(c.small)};
     for (pixman_image_t* s : sources) pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
@@ -179,11 +183,12 @@ void BM_Frame_Pixman(benchmark::State& state)
     auto draw = [&] {
         for (const Draw& d : c.frame) {
             pixman_image_t* src = sourceOf(d.image);
-            Rect box = d.toTarget.applyToRect(Rect(0, 0, float(d.image->width()), float(d.image->height())));
+            const AffineTransform toTarget = scaled * d.toTarget;
+            Rect box = toTarget.applyToRect(Rect(0, 0, float(d.image->width()), float(d.image->height())));
             int x0 = std::max(0, int(std::floor(box.getMinX()))), y0 = std::max(0, int(std::floor(box.getMinY())));
-            int x1 = std::min(kWidth, int(std::ceil(box.getMaxX()))), y1 = std::min(kHeight, int(std::ceil(box.getMaxY())));
+            int x1 = std::min(width, int(std::ceil(box.getMaxX()))), y1 = std::min(kHeight, int(std::ceil(box.getMaxY())));
             if (x1 <= x0 || y1 <= y0) continue;
-            pixman_transform_t t = toPixman(d.toTarget);
+            pixman_transform_t t = toPixman(toTarget);
             pixman_image_set_transform(src, &t);
             pixman_image_t* mask = nullptr;
             if (d.opacity != 255) {
@@ -200,7 +205,33 @@ void BM_Frame_Pixman(benchmark::State& state)
     for (pixman_image_t* s : sources) pixman_image_unref(s);
     pixman_image_unref(dst);
 }
+void BM_Frame_Pixman(benchmark::State& state) { framePixman(state, 1); }
 BENCHMARK(BM_Frame_Pixman)->Unit(benchmark::kMillisecond);
+
+// The frame at twice the size (1536 x 2048, each draw scaled by 2), drawn in bands on a pool of
+// 1, 2 or 4 threads (the argument), against pixman on the same list at that size.
+void BM_FrameScale2_Engine(benchmark::State& state)
+{
+    const Content& c = content();
+    const AffineTransform scaled = AffineTransform::scaling(2, 2);
+    Image target(kWidth * 2, kHeight * 2);
+    WorkerPool pool(int(state.range(0)));
+    auto draw = [&] {
+        Renderer renderer(target, &pool);
+        for (const Draw& d : c.frame)
+            renderer.drawImage(*d.image, Rect(0, 0, float(d.image->width()), float(d.image->height())),
+                               scaled * d.toTarget, {d.opacity, d.opacity, d.opacity, d.opacity},
+                               BlendFunc::premultipliedAlpha());
+        renderer.finish();
+        benchmark::DoNotOptimize(target.data());
+    };
+    warmUp(draw);
+    for (auto _ : state) draw();
+}
+BENCHMARK(BM_FrameScale2_Engine)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameScale2_Pixman(benchmark::State& state) { framePixman(state, 2); }
+BENCHMARK(BM_FrameScale2_Pixman)->Unit(benchmark::kMillisecond);
 
 void BM_Frame_Cairo(benchmark::State& state)
 {
