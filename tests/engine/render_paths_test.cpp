@@ -316,6 +316,63 @@ TEST(RendererPaths, SampleTablesGiveTheirMemoryBack)
     EXPECT_EQ(render::sampleTableBytes(), before);
 }
 
+TEST(RendererPaths, SampleTablesOfPicturesNoLongerDrawnAreGivenBack)
+{
+    // A picture drawn in every frame keeps its table; one left undrawn for two seconds of frames
+    // (hidden, taken off) gives it back, and earns it again by being drawn.
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector sampler on this processor";
+    std::mt19937 rng(4);
+    Image shown = randomPicture(rng, 64, 48), hidden = randomPicture(rng, 32, 40);
+    Image target(80, 80);
+    Renderer renderer(target);
+    const AffineTransform turned = AffineTransform::translation(40, 40) * AffineTransform{0.8f, 0.6f, -0.6f, 0.8f, 0, 0} *
+                                   AffineTransform::translation(-32, -24);
+    auto draw = [&](const Image& picture) {
+        renderer.drawImage(picture, Rect(0, 0, float(picture.width()), float(picture.height())), turned,
+                           {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+    };
+    const size_t before = render::sampleTableBytes();
+    const size_t shownTable = size_t(66) * 49 * 8, hiddenTable = size_t(34) * 41 * 8;
+    for (int i = 0; i < 2; ++i) draw(shown), draw(hidden);
+    ASSERT_EQ(render::sampleTableBytes(), before + shownTable + hiddenTable);
+    for (uint64_t frame = 0; frame < render::kSampleTableIdleFrames; ++frame) {
+        draw(shown);
+        releaseIdleSampleTables();
+    }
+    EXPECT_EQ(render::sampleTableBytes(), before + shownTable + hiddenTable) << "not idle long enough yet";
+    draw(shown);
+    releaseIdleSampleTables();
+    EXPECT_EQ(render::sampleTableBytes(), before + shownTable) << "the picture not drawn gave its table back";
+    draw(hidden);
+    EXPECT_EQ(render::sampleTableBytes(), before + shownTable + hiddenTable) << "drawn again, it has one again";
+    const Image reference = [&] {
+        Image plain(80, 80);
+        Renderer scalar(plain);
+        engine::processSwitches().sampleTables = false;
+        scalar.drawImage(hidden, Rect(0, 0, 32, 40), turned, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+        engine::processSwitches().sampleTables = true;
+        return plain;
+    }();
+    Image again(80, 80);
+    Renderer withTable(again);
+    withTable.drawImage(hidden, Rect(0, 0, 32, 40), turned, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+    EXPECT_EQ(differingPixels(again, reference), 0) << "the table made again draws the same picture";
+
+    // A large picture drawn now and then (into a photo, say) never earns one; drawn often, it does.
+    Image canvas(512, 512);
+    canvas.fill(90, 40, 10, 200);
+    const size_t withoutCanvas = render::sampleTableBytes();
+    const AffineTransform shrunk = AffineTransform::scaling(0.1f, 0.12f);
+    for (int time = 0; time < 8; ++time) {
+        renderer.drawImage(canvas, Rect(0, 0, 512, 512), shrunk, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+        for (uint64_t frame = 0; frame <= render::kSampleTableIdleFrames; ++frame) releaseIdleSampleTables();
+    }
+    EXPECT_EQ(render::sampleTableBytes(), withoutCanvas - shownTable - hiddenTable) << "the others idled out too";
+    for (int i = 0; i < 5; ++i)
+        renderer.drawImage(canvas, Rect(0, 0, 512, 512), shrunk, {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+    EXPECT_EQ(render::sampleTableBytes(), withoutCanvas - shownTable - hiddenTable + size_t(514) * 513 * 8);
+}
+
 TEST(RendererPaths, LargePicturesGetATableOnlyOnceItPaysOff)
 {
     // A 512 x 512 canvas needs four draws of the same pixels after the first, so a canvas that is

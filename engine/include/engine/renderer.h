@@ -160,4 +160,10 @@ private:
     bool m_finishing = false;
 };
 
+// Ends a frame for the renderer's sample tables (the director calls it at the end of every frame):
+// the tables of pictures that no draw has used for two seconds of frames are given back, so their
+// memory follows the pictures being shown, not every picture drawn since it was read (a companion
+// hidden, a dress taken off, the pictures of a photo drawn once into its canvas).
+void releaseIdleSampleTables();
+
 }  // namespace engine

@@ -4,15 +4,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace engine::render {
 
 namespace {
 
 std::atomic<size_t> g_tableBytes{0};
+// Frames ended so far, and every table holding entries, for the release of idle ones.
+std::atomic<uint64_t> g_drawnFrames{0};
+std::mutex g_builtMutex;
+std::vector<SampleTable*> g_built;
+
+void forget(SampleTable& table)
+{
+    std::lock_guard<std::mutex> lock(g_builtMutex);
+    std::erase(g_built, &table);
+}
 
 void release(SampleTable& table)
 {
+    if (table.entries.empty()) return;
+    forget(table);
     g_tableBytes -= table.entries.size() * sizeof(uint64_t);
     table.entries.clear();
     table.entries.shrink_to_fit();
@@ -49,6 +62,9 @@ bool build(SampleTable& table, const Image& image)
     }
     table.footprint = findFootprint(image, 0, 0, w - 1, h - 1);
     table.built = true;
+    table.lastDrawnFrame = g_drawnFrames;
+    std::lock_guard<std::mutex> lock(g_builtMutex);
+    g_built.push_back(&table);
     return true;
 }
 
@@ -87,6 +103,8 @@ const SampleTable* sampleTableFor(const Image& image)
     std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
     const bool current = slot && slot->pixels == image.row(0) && slot->width == image.width() &&
                          slot->height == image.height() && slot->generation == image.generation();
+    const uint64_t lastDrawn = slot ? slot->lastDrawnFrame : 0;
+    if (slot) slot->lastDrawnFrame = g_drawnFrames;
     if (current && slot->built) return slot.get();
     if (!current) {
         // The first draw of these pixels only takes note of them.
@@ -95,12 +113,32 @@ const SampleTable* sampleTableFor(const Image& image)
         slot->width = image.width(), slot->height = image.height();
         slot->generation = image.generation();
         slot->unchangedDraws = 0;
+        slot->lastDrawnFrame = g_drawnFrames;
         release(*slot);
         return nullptr;
     }
+    // Draws far apart do not pay for a table: the count is of draws close together (a picture
+    // drawn now and then, into a photo say, would otherwise earn one in the end however rarely).
+    if (g_drawnFrames - lastDrawn > kSampleTableIdleFrames) slot->unchangedDraws = 0;
     const int64_t texels = int64_t(image.width()) * image.height();
     if (++slot->unchangedDraws < std::max<int64_t>(1, texels / kTexelsPerUnchangedDraw)) return nullptr;
     return build(*slot, image) ? slot.get() : nullptr;
 }
 
 }  // namespace engine::render
+
+void engine::releaseIdleSampleTables()
+{
+    using namespace engine::render;
+    const uint64_t now = ++g_drawnFrames;
+    std::lock_guard<std::mutex> lock(g_builtMutex);
+    std::erase_if(g_built, [now](SampleTable* table) {
+        if (now - table->lastDrawnFrame <= kSampleTableIdleFrames) return false;
+        g_tableBytes -= table->entries.size() * sizeof(uint64_t);
+        table->entries.clear();
+        table->entries.shrink_to_fit();
+        table->built = false;
+        table->unchangedDraws = 0;  // earned again by unchanged draws, as at first
+        return true;
+    });
+}

@@ -38,6 +38,8 @@ struct SampleTable {
     // False while the table only counts the draws of these pixels (see `sampleTableFor`).
     bool built = false;
     int64_t unchangedDraws = 0;
+    // The count of frames (see `releaseIdleSampleTables`) when a draw last read the table.
+    uint64_t lastDrawnFrame = 0;
     // (width + 2) x (height + 1) entries: columns -1 .. width, rows -1 .. height - 1 as upper rows,
     // entry (x, y) at index (y + 1) x stride + x + 1.
     std::vector<uint64_t> entries;
@@ -73,6 +75,9 @@ constexpr int64_t kTexelsPerUnchangedDraw = 65536;
 const SampleTable* sampleTableFor(const Image& image);
 // The bytes all tables take now.
 size_t sampleTableBytes();
+// A table that no draw has read for this many frames (two seconds at 60 frames a second) is
+// given back by `releaseIdleSampleTables` (renderer.h); its picture earns a new one as at first.
+constexpr uint64_t kSampleTableIdleFrames = 120;
 
 // Whether draws may use sample tables: the `sampleTables` switch of process_switches.h.
 bool sampleTablesAllowed();

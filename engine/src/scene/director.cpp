@@ -205,6 +205,7 @@ void Director::runFrame(float dt)
     m_inFrame = false;
     if (m_renderTarget)
         drawScene(*m_renderTarget);
+    releaseIdleSampleTables();
 }
 
 void Director::runFrameAt(double nowSeconds)
