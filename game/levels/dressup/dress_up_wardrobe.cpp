@@ -10,6 +10,7 @@
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/random.h"
+#include "engine/texture.h"
 
 #include <algorithm>
 
@@ -270,6 +271,9 @@ void Dress_up_view::itemChange()
     copy->setVisible(false);
     wearPicture(code, *wardrobeCategory(code).flag);
     applyItemRules(code);
+    // The pieces taken off leave the cache: a child trying every dress in one visit would
+    // otherwise keep every picture tried (they are read again if worn again).
+    engine::TextureCache::current().removeUnusedTextures();
 }
 
 void Dress_up_view::wearPicture(int code, int value)

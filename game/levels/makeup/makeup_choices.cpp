@@ -10,6 +10,7 @@
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/random.h"
+#include "engine/texture.h"
 
 using namespace engine;
 using namespace makeup;
@@ -95,6 +96,14 @@ void Makeup_view::choose(int code, int choice)
 }
 
 void Makeup_view::texchar_change(Sprite* sprite, int i)
+{
+    applyChoice(sprite, i);
+    // The pictures taken off leave the cache: a child trying every choice in one visit would
+    // otherwise keep every picture tried (they are read again if chosen again).
+    TextureCache::current().removeUnusedTextures();
+}
+
+void Makeup_view::applyChoice(Sprite* sprite, int i)
 {
     MakeupState& s = m_state;
     const int code = s.current_category;

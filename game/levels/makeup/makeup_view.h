@@ -121,6 +121,7 @@ public:
     // Applies choice `choice` of the current category to `sprite`, or reverts it when it is the
     // choice applied last.
     void texchar_change(engine::Sprite* sprite, int choice);
+    void applyChoice(engine::Sprite* sprite, int choice);  // texchar_change without the cache tidy
     // Clears every panel-open flag but `category`'s and forgets the last applied choice.
     void value_reset(int category);
     void right_side_panel_come();
