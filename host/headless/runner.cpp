@@ -264,6 +264,7 @@ void Runner::runFrames(uint64_t count)
     for (uint64_t i = 0; i < count; ++i) {
         ++m_frame;
         director.runFrame(engine::kFixedFrameStep);
+        if (m_options.afterFrame) m_options.afterFrame();
     }
 }
 

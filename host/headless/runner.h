@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct RunnerOptions {
     float scale = 1.0f;
     std::FILE* trace = stdout;  // not owned
     std::FILE* errors = stderr;
+    // Called after every frame the runner runs (the soak samples memory there); may be empty.
+    std::function<void()> afterFrame;
 };
 
 class TraceWriter;

@@ -3,7 +3,7 @@
 //
 //   moonpetal_soak [--seed N] [--minutes M] [--levels 1,2,3,4,5] [--check-every M]
 //                  [--early-minutes M] [--memory-tolerance F] [--floor-tolerance F] [--node-limit N]
-//                  [--script FILE] [--data-dir DIR] [--assets DIR] [--verbose]
+//                  [--script FILE] [--peaks FILE] [--data-dir DIR] [--assets DIR] [--verbose]
 //
 // --minutes is the game time played inside each level. With --memory-tolerance, a level whose
 // peak heap at its end exceeds the peak up to --early-minutes by more than that share fails. With
@@ -28,7 +28,7 @@ int usage(const char* message)
     std::fprintf(stderr, "moonpetal_soak: %s\n", message);
     std::fprintf(stderr, "usage: moonpetal_soak [--seed N] [--minutes M] [--levels 1,2,3,4,5] [--check-every M]\n"
                          "                      [--early-minutes M] [--memory-tolerance F] [--floor-tolerance F] [--node-limit N]\n"
-                         "                      [--script FILE] [--data-dir DIR] [--assets DIR] [--verbose]\n");
+                         "                      [--script FILE] [--peaks FILE] [--data-dir DIR] [--assets DIR] [--verbose]\n");
     return 2;
 }
 
@@ -74,6 +74,8 @@ int main(int argc, char** argv)
             for (std::string item; std::getline(list, item, ',');) options.levels.push_back(std::atoi(item.c_str()));
         } else if (arg == "--script") {
             options.scriptOut = value;
+        } else if (arg == "--peaks") {
+            options.peaksOut = value;
         } else if (arg == "--data-dir") {
             options.dataDir = value;
         } else if (arg == "--assets") {

@@ -6,8 +6,11 @@
 
 #include "engine/director.h"
 #include "engine/layer.h"
+#include "engine/render_texture.h"
 #include "engine/scene.h"
+#include "engine/sprite.h"
 #include "engine/texture.h"
+#include "render/sample_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +105,10 @@ public:
         runnerOptions.assetsDir = options.assetsDir.empty() ? std::string(MOONPETAL_RESOURCES) : options.assetsDir;
         runnerOptions.trace = m_null;
         runnerOptions.errors = m_errors;
+        runnerOptions.afterFrame = [this] { sampleFrame(); };
         m_runner = std::make_unique<runner::Runner>(m_game, runnerOptions);
         if (!options.scriptOut.empty()) m_script.open(options.scriptOut);
+        if (!options.peaksOut.empty()) m_peaks.open(options.peaksOut);
     }
 
     ~Robot()
@@ -135,6 +140,8 @@ private:
         m_figures = LevelFigures{};
         m_seen.clear();
         m_floor = UINT64_MAX;
+        m_loggedPeak = 0;
+        m_toured = false;
         m_figures.level = level;
         m_figures.screen = kLevelScreens[level];
         line("# ---- level " + std::to_string(level) + " (" + m_figures.screen + ")");
@@ -178,6 +185,7 @@ private:
     {
         if (!m_result.ok) return;
         const std::string screen = screenClass();
+        m_stepLines = &lines;
         std::string text;
         for (const std::string& l : lines) {
             line(l);
@@ -197,6 +205,7 @@ private:
         m_figures.segmentSeconds += seconds;
         m_figures.screenSeconds[screen] += seconds;
         if (screen == kLevelScreens[m_level]) m_figures.levelSeconds += seconds;
+        m_stepLines = nullptr;
         measure();
     }
 
@@ -216,17 +225,98 @@ private:
             return fail(std::to_string(nodes) + " nodes on " + screenClass() + " (limit " +
                         std::to_string(m_options.nodeLimit) + ")");
         // The figures are the level's: the menus on the way in have peaks of their own.
+        m_levelScene = nullptr;
         if (screenClass() != kLevelScreens[m_level]) return;
+        m_levelScene = director->getActiveScene();
         m_figures.peakNodes = std::max(m_figures.peakNodes, nodes);
         m_figures.peakTextures = std::max(m_figures.peakTextures, engine::TextureCache::current().size());
-        const uint64_t heap = heapInUse(), rss = residentBytes();
-        m_figures.heapEnd = std::max(m_figures.heapEnd, heap);
+        sampleHeap();
+        m_figures.rssEnd = std::max(m_figures.rssEnd, residentBytes());
+        if (m_figures.levelSeconds <= m_options.earlyMinutes * 60) m_figures.rssEarly = m_figures.rssEnd;
+    }
+
+    // After every frame: the heap's peaks come and go within a step (a picture made, drawn and
+    // written between two touches).
+    void sampleFrame()
+    {
+        // The scene's address, not its class name, so that the frame's check costs nothing.
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
+        if (m_result.ok && director && director->getActiveScene() == m_levelScene && m_levelScene) sampleHeap();
+    }
+
+    void sampleHeap()
+    {
+        const uint64_t heap = heapInUse();
         m_floor = std::min(m_floor, heap);
-        m_figures.rssEnd = std::max(m_figures.rssEnd, rss);
-        if (m_figures.levelSeconds <= m_options.earlyMinutes * 60) {
-            m_figures.heapEarly = m_figures.heapEnd;
-            m_figures.rssEarly = m_figures.rssEnd;
+        if (heap <= m_figures.heapEnd) return;
+        m_figures.heapEnd = heap;
+        if (m_figures.levelSeconds <= m_options.earlyMinutes * 60) m_figures.heapEarly = heap;
+        if (m_peaks.is_open() && heap > m_loggedPeak + m_loggedPeak / 100) {
+            m_loggedPeak = heap;
+            describePeak(heap);
         }
+    }
+
+    // One line of what was alive at a new peak: the game time, the heap, the renderer's sample
+    // tables, the pictures held by the scene (the largest, and any file held twice, which means a
+    // copy read again while the old one was still shown) and by the cache, and the lines of the
+    // step being played.
+    void describePeak(uint64_t heap)
+    {
+        std::map<const engine::Texture*, bool> scene;  // texture -> also in the cache
+        auto* director = engine::Director::hasCurrent() ? &engine::Director::current() : nullptr;
+        std::vector<const engine::Node*> stack;
+        for (engine::Scene* s : {director ? director->getRunningScene() : nullptr, director ? director->getActiveScene() : nullptr})
+            if (s) stack.push_back(s);
+        std::set<const engine::Node*> visited;
+        while (!stack.empty()) {
+            const engine::Node* node = stack.back();
+            stack.pop_back();
+            if (!visited.insert(node).second) continue;
+            const engine::Texture* texture = nullptr;
+            if (auto* sprite = dynamic_cast<const engine::Sprite*>(node)) texture = sprite->getTexture();
+            else if (auto* batch = dynamic_cast<const engine::SpriteBatchNode*>(node)) texture = batch->getTexture();
+            else if (auto* canvas = dynamic_cast<const engine::RenderTexture*>(node)) stack.push_back(canvas->getSprite());
+            if (texture) scene.emplace(texture, false);
+            for (const auto& child : node->getChildren()) stack.push_back(child.get());
+        }
+        size_t cacheBytes = 0, cacheCount = 0;
+        engine::TextureCache::current().forEach([&](const engine::Texture& t) {
+            cacheBytes += t.image().byteSize();
+            ++cacheCount;
+            if (auto it = scene.find(&t); it != scene.end()) it->second = true;
+        });
+        size_t sceneBytes = 0, uncachedBytes = 0;
+        std::map<std::string, int> copies;
+        std::vector<std::pair<size_t, std::string>> largest, tabled;
+        for (const auto& [texture, cached] : scene) {
+            const size_t bytes = texture->image().byteSize();
+            if (const auto& table = texture->image().sampleTableSlot(); table && table->built)
+                tabled.emplace_back(table->entries.size() * sizeof(table->entries[0]), texture->fileName());
+            sceneBytes += bytes;
+            if (!cached) uncachedBytes += bytes;
+            const std::string name = texture->path().empty() ? "(made)" : texture->fileName();
+            if (!texture->path().empty()) ++copies[name];
+            largest.emplace_back(bytes, name + (cached ? "" : "*"));
+        }
+        std::sort(largest.rbegin(), largest.rend());
+        std::ostringstream out;
+        out << "script line " << m_lines << ", " << number(m_figures.levelSeconds) << " s heap " << number(heap / 1e6) << " MB tables "
+            << number(engine::render::sampleTableBytes() / 1e6) << " MB scene " << scene.size() << " pictures "
+            << number(sceneBytes / 1e6) << " MB (not cached " << number(uncachedBytes / 1e6) << ") cache "
+            << cacheCount << " pictures " << number(cacheBytes / 1e6) << " MB; largest:";
+        for (size_t i = 0; i < largest.size() && i < 4; ++i) out << " " << largest[i].second << " " << number(largest[i].first / 1e6);
+        std::sort(tabled.rbegin(), tabled.rend());
+        out << "; tables of:";
+        for (size_t i = 0; i < tabled.size() && i < 4; ++i) out << " " << tabled[i].second << " " << number(tabled[i].first / 1e6);
+        out << "; twice:";
+        for (const auto& [name, n] : copies)
+            if (n > 1) out << " " << name << " x" << n;
+        out << "; step:";
+        if (m_stepLines)
+            for (size_t i = 0; i < m_stepLines->size() && i < 3; ++i) out << " | " << (*m_stepLines)[i];
+        if (m_stepLines && m_stepLines->size() > 3) out << " (+" << m_stepLines->size() - 3 << " lines)";
+        m_peaks << out.str() << std::endl;
     }
 
     void fail(const std::string& message)
@@ -332,10 +422,37 @@ private:
             if (chance(0.2)) return gesture(shown);
             return step({"wait " + number(uniform(0.1, 0.6))});
         }
+        if (screen == kLevelScreens[m_level] && !m_toured) return tour();
         if (screen != kLevelScreens[m_level] && chance(screen == kHome || screen == "Story_View" ||
                                                        screen == "Level_Screen" ? 0.6 : 0.9))
             return route(screen, shown);
         gesture(shown);
+    }
+
+    // The level's heaviest moments, played once when the robot first reaches the level, so that the
+    // early memory figure holds them and the late one measures what play adds. Random play reaches
+    // them too, but some only after many minutes: a share from the settings panel (the screen drawn
+    // into a whole-screen canvas and written), and in the photo level each background, companion
+    // and effect in a photo shared four times in a row as a child does (the renderer then makes
+    // its tables of the pictures drawn again and again; the rabbit's large atlas is the level's
+    // heaviest picture).
+    void tour()
+    {
+        m_toured = true;
+        line("# tour of the level's heavy moments");
+        step({"wait 2.1", "tap @\"Setting_1_1.png\"", "wait 2.1", "tap @\"Setting_5_1.png\"", "wait 2.5",
+              "tap @\"Setting_1_1.png\"", "wait 1.2"});
+        if (m_level != 5) return;
+        for (int k = 1; k <= 3 && m_result.ok && screenClass() == kLevelScreens[m_level]; ++k) {
+            const std::string n = std::to_string(k);
+            std::vector<std::string> lines{"tap @\"view_6_btn_3.png\"", "wait 0.7", "tap @\"view_6_" + n + ".png\"", "wait 2.7",
+                     "tap @\"view_6_btn_2.png\"", "wait 0.7", "tap @\"view_6_char_selection_" + n + ".png\"", "wait 0.5",
+                     "tap @\"view_6_btn_1.png\"", "wait 0.5", "tap @\"view_6_part_" + n + ".png\"", "wait 0.5",
+                     "tap @\"view_6_btn_4.png\"", "wait 1"};
+            for (int i = 0; i < 4; ++i) lines.insert(lines.end(), {"tap @\"view_6_four_part_mail-button.png\"", "wait 0.3"});
+            lines.insert(lines.end(), {"back", "wait 0.5"});
+            step(lines);
+        }
     }
 
     // One move towards the level being played.
@@ -491,10 +608,14 @@ private:
     bool m_ownsDataDir = false;
     std::FILE* m_null = nullptr;
     std::FILE* m_errors = nullptr;
-    std::ofstream m_script;
+    std::ofstream m_script, m_peaks;
     uint64_t m_lines = 0;
+    uint64_t m_loggedPeak = 0;
+    const std::vector<std::string>* m_stepLines = nullptr;  // the step being played
     int m_level = 1;
     bool m_wasInLevel = false;
+    bool m_toured = false;  // the level's tour was played in this segment
+    const engine::Scene* m_levelScene = nullptr;  // the level's scene when the last step ended in it
     LevelFigures m_figures;
     std::set<std::string> m_seen;
     uint64_t m_floor = UINT64_MAX;

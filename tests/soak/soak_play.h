@@ -37,6 +37,9 @@ struct Options {
     std::string dataDir;                 // writable folder; empty: a fresh temporary one
     std::string assetsDir;               // resources; empty: the runner's default
     bool verbose = false;                // one progress line a game minute to standard error
+    // When not empty: at each new peak of a level's heap (sampled after every frame), one line
+    // here with what was alive then (see `describePeak` in soak_play.cpp).
+    std::string peaksOut;
 };
 
 // What one level's segment measured.

@@ -46,6 +46,12 @@ public:
     void removeAllTextures();
     void removeUnusedTextures();
     size_t size() const { return m_textures.size(); }
+    // Calls `visit(const Texture&)` for each texture held (figures and diagnostics).
+    template <class Visit>
+    void forEach(Visit&& visit) const
+    {
+        for (const auto& entry : m_textures) visit(*entry.second);
+    }
 
     // The cache of the current engine context (see service.h: none is a programming error).
     static TextureCache& current();
