@@ -318,7 +318,7 @@ TEST(RendererPaths, SampleTablesGiveTheirMemoryBack)
 
 TEST(RendererPaths, SampleTablesOfPicturesNoLongerDrawnAreGivenBack)
 {
-    // A picture drawn in every frame keeps its table; one left undrawn for two seconds of frames
+    // A picture drawn in every frame keeps its table; one left undrawn for a second of frames
     // (hidden, taken off) gives it back, and earns it again by being drawn.
     if (vectorPaths().empty()) GTEST_SKIP() << "no vector sampler on this processor";
     std::mt19937 rng(4);

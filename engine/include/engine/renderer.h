@@ -161,7 +161,7 @@ private:
 };
 
 // Ends a frame for the renderer's sample tables (the director calls it at the end of every frame):
-// the tables of pictures that no draw has used for two seconds of frames are given back, so their
+// the tables of pictures that no draw has used for a second of frames are given back, so their
 // memory follows the pictures being shown, not every picture drawn since it was read (a companion
 // hidden, a dress taken off, the pictures of a photo drawn once into its canvas).
 void releaseIdleSampleTables();

@@ -75,9 +75,10 @@ constexpr int64_t kTexelsPerUnchangedDraw = 65536;
 const SampleTable* sampleTableFor(const Image& image);
 // The bytes all tables take now.
 size_t sampleTableBytes();
-// A table that no draw has read for this many frames (two seconds at 60 frames a second) is
+// A table that no draw has read for this many frames (a second at 60 frames a second: a picture
+// shown is drawn every frame, while shares and photos come seconds apart) is
 // given back by `releaseIdleSampleTables` (renderer.h); its picture earns a new one as at first.
-constexpr uint64_t kSampleTableIdleFrames = 120;
+constexpr uint64_t kSampleTableIdleFrames = 60;
 
 // Whether draws may use sample tables: the `sampleTables` switch of process_switches.h.
 bool sampleTablesAllowed();
