@@ -153,8 +153,22 @@ void view_6_camara::closePhoto()
     m_state.photoOpen = false;
     m_photoPopup->stopAllActions();
     m_photoPopup->runAction(engine::EaseElasticInOut::create(engine::ScaleTo::create(0.3f, 0)));
+    // Run by the level, not the popup, which the call removes
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.35f),
+                                       engine::CallFunc::create(this, &view_6_camara::dropPhotoPopup)));
     tool_com12[4] = true;
     enableSettingMenu(true);
+}
+
+void view_6_camara::dropPhotoPopup()
+{
+    // Shrunk away, the popup goes with its photo (a whole-screen picture) rather than waiting,
+    // unseen, for the next photo
+    if (!m_photoPopup || m_state.photoOpen)
+        return;
+    removeChild(m_photoPopup);
+    m_photoPopup = nullptr;
+    m_photoSprite = m_photoClose = m_photoShare = nullptr;
 }
 
 void view_6_camara::sharePhoto()

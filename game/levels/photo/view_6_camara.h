@@ -112,6 +112,7 @@ private:
     // The popup's buttons (photo_capture.cpp).
     bool tapPhotoPopup(engine::Vec2 world);
     void closePhoto();
+    void dropPhotoPopup();
     void sharePhoto();
 
     // Stops the level's voice line (the opening prompt included); `sayLine` plays `line` in its
