@@ -7,8 +7,8 @@
 //
 // --minutes is the game time played inside each level. With --memory-tolerance, a level whose
 // peak heap at its end exceeds the peak up to --early-minutes by more than that share fails. With
-// --floor-tolerance, a level whose heap floor (the least in use between two checks) reaches higher
-// in the second half of its checks than in the first by more than that share fails: memory kept
+// --floor-tolerance, a level whose heap floor (the least in use between two checks) stands higher,
+// by the median, in the second half of its checks than in the first by more than that share fails: memory kept
 // by mistake raises the floor, while the peak also moves with rare passing states.
 #include "soak_play.h"
 
@@ -123,10 +123,15 @@ int main(int argc, char** argv)
         line["heap_floor_at_checks_mb"] = floorFigures;
         const auto& floors = f.heapFloorAtChecks;
         const size_t half = floors.size() / 2;
-        // The highest floor of each half: a level keeps some choices for a while (a background, a
-        // dress), each with a floor of its own, and both halves see them come and go.
-        const uint64_t floorEarly = half ? *std::max_element(floors.begin(), floors.begin() + half) : 0;
-        const uint64_t floorLate = half ? *std::max_element(floors.begin() + half, floors.end()) : 0;
+        // The median floor of each half: a level keeps some states for a whole interval now and
+        // then (a photo left open, a page with its paint canvas), which lifts that one floor and no
+        // other, while memory kept by mistake lifts every later one.
+        auto median = [](std::vector<uint64_t> part) {
+            std::sort(part.begin(), part.end());
+            return part.empty() ? uint64_t(0) : part[part.size() / 2];
+        };
+        const uint64_t floorEarly = half ? median({floors.begin(), floors.begin() + half}) : 0;
+        const uint64_t floorLate = half ? median({floors.begin() + half, floors.end()}) : 0;
         const double floorGrowth = floorEarly ? double(floorLate) / double(floorEarly) - 1 : 0;
         line["heap_floor_growth"] = std::round(floorGrowth * 1000) / 1000;
         if (ok && floorTolerance >= 0 && floorGrowth > floorTolerance) {
