@@ -47,8 +47,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # actions, files and store, the levels' scenarios) cross-built with Debian's arm64 compilers and
 # the arm64 builds of the libraries, and run under qemu-user; the renderer's paths test fails there
 # if the NEON kernels fell back to the portable loops. Lean for a small CI machine: no sanitizers,
-# only these tests, the content of the native test build. Tests that fork (the killed writes) are
-# left to the native run: a fork under qemu-user hangs.
+# only these tests, the content of the native test build. Tests that fork (the killed writes) or
+# start threads (the renderer's bands) are left to the native run: both hang under qemu-user.
 arm64_packages=(
   g++-aarch64-linux-gnu qemu-user
   libpng-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libplist-dev:arm64
@@ -75,7 +75,7 @@ arm64_test() {
   cmake --build build-arm64 -j "$jobs" --target "${arm64_tests[@]}"
   local names
   names=$(IFS='|'; echo "${arm64_tests[*]}")
-  GTEST_FILTER='-*Killed*' ctest --test-dir build-arm64 --output-on-failure -j "$jobs" -R "^(${names})\$"
+  GTEST_FILTER='-*Killed*:*Bands*' ctest --test-dir build-arm64 --output-on-failure -j "$jobs" -R "^(${names})\$"
   qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/tests/engine/engine_render_paths_test \
     --gtest_filter='*VectorFormIsTaken' | grep 'vector paths: 128-bit (NEON)'
 }
