@@ -1,12 +1,15 @@
 // moonpetal_assetgen: writes the placeholder content of the manifest into a resource folder.
 //
-//   moonpetal_assetgen --manifest FILE --out DIR [--jobs N] [--font-dir DIR] [--no-sounds]
+//   moonpetal_assetgen --manifest FILE --out DIR [--jobs N] [--font-dir DIR] [--no-sounds] [--dense]
 //
-// Pictures, particle files, skeletons and the text table are drawn on N threads; sounds are made
+// Pictures, particle files, skeletons and the text table are drawn on N threads. With --dense every
+// picture (and skeleton page) is drawn a second time at 2 pixels per unit into DIR/2x, same names:
+// the set the engine reads at content scales above 1. Sounds are made
 // by a speech synthesiser (festival, flite or espeak-ng), sox and lame when they are installed (otherwise one line says they are skipped)
 // and are only remade when their recipe changed. `manifest.txt` in DIR lists every name.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool drawPicture(const Resource& res, const std::string& path, std::string& error)
+// `scale` is pixels per unit: 1 for the picture set, 2 for the dense set (same design size).
+bool drawPicture(const Resource& res, const std::string& path, double scale, std::string& error)
 {
     const Entry& e = *res.entry;
     int w = 0, h = 0;
@@ -50,15 +54,17 @@ bool drawPicture(const Resource& res, const std::string& path, std::string& erro
         cw = w;
         ch = h;
     }
-    Canvas canvas(cw, ch);
+    const int pw = int(std::lround(cw * scale)), ph = int(std::lround(ch * scale));
+    Canvas canvas(pw, ph);
     double sx = e.number("sx", e.number("scale", 1)), sy = e.number("sy", e.number("scale", 1));
     Affine base = Affine::translate((cw - w) / 2.0, (ch - h) / 2.0);
     if (placed) base = Affine::translate(w / 2.0, h / 2.0).after(Affine::scaling(1 / sx, 1 / sy)).after(Affine::translate(-ax, -ay));
+    base = Affine::scaling(scale, scale).after(base);
     Pen pen(canvas, base);
     if (placed) pen.setExtent(ax - w * sx / 2, ay - h * sy / 2, w * sx, h * sy);
     else pen.setExtent(0, 0, w, h);
     look->second(pen, LookArgs{res, e});
-    if (!writePng(path, cw, ch, canvas.toRgba8())) {
+    if (!writePng(path, pw, ph, canvas.toRgba8())) {
         error = res.name + ": cannot write";
         return false;
     }
@@ -84,7 +90,7 @@ int main(int argc, char** argv)
 {
     std::string manifestPath, outDir, fontDir;
     int jobs = 4;
-    bool sounds = true;
+    bool sounds = true, dense = false;
     for (int a = 1; a < argc; ++a) {
         std::string arg = argv[a];
         auto next = [&]() { return a + 1 < argc ? std::string(argv[++a]) : std::string(); };
@@ -93,13 +99,14 @@ int main(int argc, char** argv)
         else if (arg == "--jobs") jobs = std::max(1, std::atoi(next().c_str()));
         else if (arg == "--font-dir") fontDir = next();
         else if (arg == "--no-sounds") sounds = false;
+        else if (arg == "--dense") dense = true;
         else {
             std::fprintf(stderr, "assetgen: unknown argument %s\n", arg.c_str());
             return 2;
         }
     }
     if (manifestPath.empty() || outDir.empty()) {
-        std::fprintf(stderr, "usage: moonpetal_assetgen --manifest FILE --out DIR [--jobs N] [--font-dir DIR] [--no-sounds]\n");
+        std::fprintf(stderr, "usage: moonpetal_assetgen --manifest FILE --out DIR [--jobs N] [--font-dir DIR] [--no-sounds] [--dense]\n");
         return 2;
     }
     Manifest manifest;
@@ -123,24 +130,36 @@ int main(int argc, char** argv)
     Canvas::setFontFiles(fontDir + "/LiberationSans-Regular.ttf", fontDir + "/LiberationSans-Bold.ttf");
 
     // Everything but sounds, in parallel; a skeleton's three files come from its json entry.
-    std::vector<const Resource*> work;
-    for (const Resource& r : all) {
-        if (r.kind == Kind::Written || r.kind == Kind::Voice || r.kind == Kind::Effect || r.kind == Kind::Music) continue;
-        if (r.kind == Kind::Skeleton && r.name.size() > 5 && r.name.compare(r.name.size() - 5, 5, ".json") != 0) continue;
-        work.push_back(&r);
-    }
+    // The dense set's pictures come first: they are the longest jobs, so the threads end together.
+    const std::string denseDir = outDir + "/2x";
+    if (dense) fs::create_directories(denseDir, ec);
+    struct Job {
+        const Resource* res;
+        bool dense;
+    };
+    auto drawnHere = [](const Resource& r) {
+        if (r.kind == Kind::Written || r.kind == Kind::Voice || r.kind == Kind::Effect || r.kind == Kind::Music) return false;
+        return !(r.kind == Kind::Skeleton && r.name.size() > 5 && r.name.compare(r.name.size() - 5, 5, ".json") != 0);
+    };
+    std::vector<Job> work;
+    for (const Resource& r : all)
+        if (dense && r.kind == Kind::Picture) work.push_back({&r, true});
+    for (const Resource& r : all)
+        if (drawnHere(r)) work.push_back({&r, false});
     std::atomic<size_t> nextJob{0};
     std::atomic<int> failures{0};
     std::mutex logLock;
     auto worker = [&]() {
         for (size_t k; (k = nextJob++) < work.size();) {
-            const Resource& r = *work[k];
-            std::string err, path = outDir + "/" + r.name;
+            const Resource& r = *work[k].res;
+            std::string err, path = (work[k].dense ? denseDir : outDir) + "/" + r.name;
             bool ok = true;
             switch (r.kind) {
-            case Kind::Picture: ok = drawPicture(r, path, err); break;
+            case Kind::Picture: ok = drawPicture(r, path, work[k].dense ? 2.0 : 1.0, err); break;
             case Kind::Particle: ok = writeParticle(*r.entry, path, err); break;
-            case Kind::Skeleton: ok = writeSkeleton(*r.entry, r.name.substr(0, r.name.size() - 5), outDir, err); break;
+            case Kind::Skeleton:
+                ok = writeSkeleton(*r.entry, r.name.substr(0, r.name.size() - 5), outDir, dense ? denseDir : std::string(), err);
+                break;
             case Kind::Table: ok = writeTextTable(path, err); break;
             case Kind::Font: {
                 fs::copy_file(fontDir + "/" + r.entry->param("from", "LiberationSans-Regular.ttf"), path,

@@ -178,7 +178,24 @@ std::vector<Region> rabbit(double S)
 
 }  // namespace
 
-bool writeSkeleton(const Entry& e, const std::string& base, const std::string& outDir, std::string& error)
+// The atlas page at `scale` pixels per page unit.
+bool writePage(const std::vector<Region>& regions, const std::vector<std::pair<int, int>>& at, int pageW, int pageH,
+               int scale, const std::string& path)
+{
+    Canvas page(pageW * scale, pageH * scale);
+    for (size_t k = 0; k < regions.size(); ++k) {
+        const Region& r = regions[k];
+        // Region pixel (0,0) bottom-left sits at page pixel (x, y + h) counted from the top.
+        Affine toCanvas = Affine::scaling(scale, scale).after(Affine::translate(at[k].first, pageH - at[k].second - r.h));
+        Pen pen(page, toCanvas);
+        pen.setExtent(0, 0, r.w, r.h);
+        r.draw(pen);
+    }
+    return writePng(path, pageW * scale, pageH * scale, page.toRgba8());
+}
+
+bool writeSkeleton(const Entry& e, const std::string& base, const std::string& outDir, const std::string& denseDir,
+                   std::string& error)
 {
     std::string look = e.param("look", "girl");
     double S = e.number("size", 1.0);
@@ -215,19 +232,14 @@ bool writeSkeleton(const Entry& e, const std::string& base, const std::string& o
         rowH = std::max(rowH, r.h);
     }
     int pageH = y + rowH + 2;
-    Canvas page(pageW, pageH);
-    for (size_t k = 0; k < regions.size(); ++k) {
-        const Region& r = regions[k];
-        // Region pixel (0,0) bottom-left sits at page pixel (x, y + h) counted from the top.
-        Affine toCanvas = Affine::translate(at[k].first, pageH - at[k].second - r.h);
-        Pen pen(page, toCanvas);
-        pen.setExtent(0, 0, r.w, r.h);
-        r.draw(pen);
-    }
     std::string pageName = base + ".png";
-    if (!writePng(outDir + "/" + pageName, pageW, pageH, page.toRgba8())) {
-        error = pageName + ": cannot write";
-        return false;
+    for (int scale : {1, 2}) {
+        const std::string& dir = scale == 1 ? outDir : denseDir;
+        if (dir.empty()) continue;
+        if (!writePage(regions, at, pageW, pageH, scale, dir + "/" + pageName)) {
+            error = pageName + ": cannot write";
+            return false;
+        }
     }
 
     std::ostringstream atlas;

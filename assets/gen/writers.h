@@ -11,7 +11,10 @@ namespace assetgen {
 
 // Each returns false and fills `error` when the file could not be written.
 bool writeParticle(const Entry& entry, const std::string& path, std::string& error);
-bool writeSkeleton(const Entry& entry, const std::string& base, const std::string& outDir, std::string& error);
+// A skeleton's json, atlas and page into outDir; with `denseDir`, its page also at 2 pixels per unit
+// there (the atlas, in 1x page units, serves both).
+bool writeSkeleton(const Entry& entry, const std::string& base, const std::string& outDir, const std::string& denseDir,
+                   std::string& error);
 bool writeTextTable(const std::string& path, std::string& error);
 // The skeletons of the engine's skeleton tests, one per feature, into outDir/skeleton_features.
 bool writeFeatureSkeletons(const std::string& outDir, std::string& error);

@@ -134,6 +134,9 @@ void initialise(int width, int height)
     }
     // The presenter sizes the frame even when it cannot draw, so the game still maps touches.
     g.presenter.initialise(width, height);
+    // The frame has the letterbox's pixels (up to 1536 x 2048): pictures and text at its density.
+    g.context->director().setContentScale(
+        engine::Director::contentScaleFor(g.presenter.frameWidth(), g.presenter.frameHeight()));
     app::rendererInitialised(g.presenter.frameWidth(), g.presenter.frameHeight());
 }
 

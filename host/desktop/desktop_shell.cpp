@@ -241,6 +241,8 @@ bool Shell::resizeFrame()
     }
     SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
     m_frame = engine::Image(width, height);
+    // Pictures and text at the frame's own density (a high-density display, a fullscreen window).
+    if (m_context) director().setContentScale(engine::Director::contentScaleFor(width, height));
     return true;
 }
 
@@ -254,6 +256,9 @@ void Shell::startGame()
     // The window draws its frames in bands on every core up to four: the pixels are those of one
     // thread, and a large window keeps its frame rate.
     director().setDrawThreads(engine::WorkerPool::defaultThreadCount());
+    director().setContentScale(engine::Director::contentScaleFor(m_frame.width(), m_frame.height()));
+    engine::log("desktop: frame %d x %d, content scale %g", m_frame.width(), m_frame.height(),
+                double(director().getContentScale()));
 
     demoClass::setBackend(std::make_unique<ShellHostBackend>(m_data, sharedFolder(m_data), m_requests));
     // The game never waits for a message box, so it is shown between frames.

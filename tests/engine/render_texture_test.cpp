@@ -1,5 +1,6 @@
 // Render textures: what a visit between begin and end draws where, nesting, the alpha-only brush,
 // captures with hidden nodes and the saved pictures.
+#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/layer.h"
 #include "engine/log.h"
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -337,4 +339,78 @@ TEST_F(CaptureFiles, CaptureWithHiddenNodes)
     }
     setLogEnabled(true);
     EXPECT_FALSE(fs::exists(m_dir / "bad.png"));
+}
+
+// At a content scale the canvas holds S pixels per unit, and the saved picture, shrunk to the
+// canvas's design size, shows what scale 1 saves: the same size, the same pixels but at edges.
+TEST_F(CaptureFiles, CanvasesAtAContentScaleSaveTheirDesignSize)
+{
+    Director director;
+    Director::setCurrent(&director);
+    auto capture = [&](float scale, const std::string& name) {
+        EXPECT_TRUE(director.setContentScale(scale));
+        Ptr<Layer> scene = Layer::create();
+        Ptr<Sprite> ground = solidSprite(150, 90, {30, 90, 200, 255});
+        ground->setPosition(100, 70);
+        scene->addChild(ground);
+        Ptr<Sprite> turned = solidSprite(40, 40, {250, 200, 0, 255});
+        turned->setPosition(60, 90);
+        turned->setRotation(30);
+        scene->addChild(turned);
+        Ptr<Sprite> glass = solidSprite(37, 23, {0, 64, 0, 128});
+        glass->setPosition(150.5f, 40.25f);
+        scene->addChild(glass);
+        Ptr<RenderTexture> canvas = RenderTexture::create(201, 151);
+        EXPECT_EQ(canvas->getContentSize(), (Size{201, 151}));
+        EXPECT_EQ(canvas->pixelWidth(), int(std::lround(201 * scale)));
+        canvas->begin();
+        scene->visit();
+        canvas->end();
+        EXPECT_TRUE(canvas->saveToFile(name));
+        std::optional<Image> saved = Image::loadPng((m_dir / name).string());
+        return saved ? std::move(*saved) : Image();
+    };
+    const Image reference = capture(1, "one.png");
+    for (float scale : {1.5f, 2.0f, 3.0f}) {
+        const Image scaled = capture(scale, "scaled.png");
+        ASSERT_EQ(scaled.width(), 201) << scale;
+        ASSERT_EQ(scaled.height(), 151) << scale;
+        double total = 0;
+        int far = 0;
+        for (int y = 0; y < 151; ++y)
+            for (int x = 0; x < 201; ++x) {
+                int most = 0;
+                for (int c = 0; c < 4; ++c) {
+                    const int d = std::abs(int(scaled.pixel(x, y)[c]) - int(reference.pixel(x, y)[c]));
+                    total += d;
+                    most = std::max(most, d);
+                }
+                far += most > 8;
+            }
+        EXPECT_LT(total / (201.0 * 151 * 4), 1.5) << scale;
+        // The shapes' outlines are about 760 pixels long: only pixels within one of them may differ.
+        EXPECT_LT(far, 2 * 760) << "pixels away from the edges differ at scale " << scale;
+        for (auto [x, y] : {std::pair{100, 80}, std::pair{60, 60}, std::pair{150, 110}})
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(scaled.pixel(x, y)[c], reference.pixel(x, y)[c], 1) << x << ", " << y << " at " << scale;
+        EXPECT_EQ(m_sink.files.back()["width"], 201);
+    }
+    Director::setCurrent(nullptr);
+}
+
+TEST(ImageResample, AveragesTheAreaEachPixelCovers)
+{
+    Image source(4, 2);
+    const uint8_t values[8] = {0, 40, 200, 255, 100, 120, 0, 1};
+    for (int i = 0; i < 8; ++i) {
+        uint8_t* p = source.pixel(i % 4, i / 4);
+        p[0] = p[1] = p[2] = p[3] = values[i];
+    }
+    Image half = source.resampled(2, 1);
+    EXPECT_EQ(half.pixel(0, 0)[3], 65);   // (0 + 40 + 100 + 120) / 4
+    EXPECT_EQ(half.pixel(1, 0)[0], 114);  // (200 + 255 + 0 + 1) / 4
+    // Three columns of four: the middle one takes half of each of the two middle pixels.
+    Image third = source.resampled(3, 2);
+    EXPECT_EQ(third.pixel(1, 0)[3], 120);  // (40 + 200) / 2
+    EXPECT_EQ(source.resampled(4, 2).pixel(3, 1)[3], 1) << "the same size copies exactly";
 }

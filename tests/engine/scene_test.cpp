@@ -9,11 +9,16 @@
 #include "engine/scheduler.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "engine/trace.h"
 #include "engine/transition.h"
 #include "scene_fixture.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <limits>
 #include <set>
 
@@ -268,6 +273,83 @@ TEST(SpritePictures, AMissingPictureGivesAnEmptySpriteAndNewPicturesKeepItsPlace
     // Losing the picture again leaves an empty box at the same place.
     missing->setTexture(Ptr<Texture>());
     expectRect(missing->boundingBox(), 30, 40, 0, 0);
+}
+
+// Picture sets: at a content scale above 1 a picture comes from the 2x set of its search folder,
+// shown at its design size; one missing there is the 1x picture, without a `missing` event; an
+// earlier folder's picture wins over a later folder's 2x one.
+TEST(SpritePictures, DenserSetsAreFoundBesideTheirFolderAndShowAtDesignSize)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("moonpetal_sets_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "first" / "2x");
+    fs::create_directories(root / "second" / "2x");
+    auto write = [](const fs::path& path, int w, int h, uint8_t green) {
+        Image image(w, h);
+        image.fill(0, green, 0, 255);
+        ASSERT_TRUE(image.saveToFile(path.string()));
+    };
+    write(root / "first" / "both.png", 4, 2, 100);
+    write(root / "first" / "2x" / "both.png", 8, 4, 200);
+    write(root / "first" / "plain.png", 6, 4, 100);
+    write(root / "second" / "2x" / "plain.png", 12, 8, 200);
+    write(root / "second" / "dense only.png", 3, 3, 100);
+    write(root / "second" / "2x" / "dense only.png", 6, 6, 200);
+
+    struct Missing : TraceSink {
+        void event(std::string_view ev, const nlohmann::json& fields) override
+        {
+            if (ev == "missing") names.push_back(fields["name"]);
+        }
+        std::vector<std::string> names;
+    } missing;
+    setTraceSink(&missing);
+    scene_test::PictureServices services;
+    services.files.setSearchPaths({(root / "first").string(), (root / "second").string()});
+    Director director;
+    Director::setCurrent(&director);
+
+    struct Case {
+        float scale;
+        const char* name;
+        Size size;
+        float textureScale;
+        uint8_t green;
+    };
+    const Case cases[] = {
+        {1, "both.png", {4, 2}, 1, 100},       {2, "both.png", {4, 2}, 2, 200},
+        {1.5f, "both.png", {4, 2}, 2, 200},    {2, "plain.png", {6, 4}, 1, 100},
+        {3, "dense only.png", {3, 3}, 2, 200}, {1, "dense only.png", {3, 3}, 1, 100},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(director.setContentScale(c.scale));
+        Ptr<Sprite> sprite = Sprite::create(c.name);
+        ASSERT_TRUE(sprite->getTexture()) << c.name;
+        EXPECT_EQ(sprite->getContentSize(), c.size) << c.name << " at " << c.scale;
+        EXPECT_EQ(sprite->getTexture()->scale(), c.textureScale) << c.name << " at " << c.scale;
+        EXPECT_EQ(sprite->pictureName(), c.name);
+
+        // Drawn at its design size into the frame of the content scale.
+        Ptr<Scene> scene = Scene::create();
+        sprite->setAnchorPoint({0, 0});
+        sprite->setPosition(0, 0);
+        scene->addChild(sprite);
+        director.runWithScene(scene);
+        director.runFrame();
+        const PixelSize frame = director.getFramePixelSize();
+        Image target(frame.width, frame.height);
+        director.drawScene(target);
+        const int w = int(std::lround(c.size.width * c.scale)), h = int(std::lround(c.size.height * c.scale));
+        EXPECT_EQ(target.pixel(w - 1, frame.height - h)[1], c.green) << c.name << " at " << c.scale;
+        EXPECT_EQ(target.pixel(w, frame.height - h)[1], 0) << c.name << " at " << c.scale;
+        EXPECT_EQ(target.pixel(w - 1, frame.height - h - 1)[1], 0) << c.name << " at " << c.scale;
+        director.end();
+    }
+    EXPECT_TRUE(missing.names.empty());
+    Director::setCurrent(nullptr);
+    setTraceSink(nullptr);
+    fs::remove_all(root);
 }
 
 namespace inner {

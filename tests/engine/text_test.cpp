@@ -1,4 +1,5 @@
 // Labels: font lookup by name, wrapping inside a box, the sizes callers read, and the picture.
+#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/font.h"
 #include "engine/image.h"
@@ -117,6 +118,65 @@ TEST_F(LabelTest, WithoutABoxTheContentSizeIsTheText)
     label->setString("");
     EXPECT_EQ(label->getTexture(), nullptr);
     EXPECT_EQ(label->getContentSize(), Size(0, 0));
+}
+
+// At a content scale the glyphs are rasterised at the pixel size: the same lines and sizes in
+// units, a picture with S pixels per unit that, shrunk, is the scale-1 picture but at glyph edges.
+TEST_F(LabelTest, AtAContentScaleTheSameTextIsRenderedAtThePixelSize)
+{
+    const std::string text = "Wash the flowers, then dry them";
+    auto make = [&] {
+        return Label::create(text, "Arial", 23, Size(200, 0), TextHAlignment::Center);
+    };
+    engine::Director director;
+    engine::Director::setCurrent(&director);
+    Ptr<Label> one = make();
+    ASSERT_TRUE(director.setContentScale(2));
+    Ptr<Label> two = make();
+    ASSERT_TRUE(one->getTexture() && two->getTexture());
+    EXPECT_EQ(two->getContentSize(), one->getContentSize());
+    EXPECT_EQ(two->getRenderedSize(), one->getRenderedSize());
+    EXPECT_EQ(two->getLineCount(), one->getLineCount());
+    EXPECT_GT(one->getLineCount(), 1u);
+    const engine::Image& dense = two->getTexture()->image();
+    const engine::Image& plain = one->getTexture()->image();
+    EXPECT_EQ(dense.width(), plain.width() * 2);
+    EXPECT_EQ(dense.height(), plain.height() * 2);
+    EXPECT_EQ(two->getTexture()->scale(), 2.0f);
+
+    // Shrunk to the scale-1 size, the picture holds as much ink, in the same place, per line.
+    const engine::Image shrunk = dense.resampled(plain.width(), plain.height());
+    struct Ink {
+        double total = 0, x = 0, y = 0;
+    };
+    auto inkOf = [](const engine::Image& image, int y0, int y1) {
+        Ink ink;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double a = image.pixel(x, y)[3];
+                ink.total += a;
+                ink.x += a * x;
+                ink.y += a * y;
+            }
+        return ink;
+    };
+    const int lineRows = plain.height() / int(one->getLineCount());
+    for (int line = 0; line < int(one->getLineCount()); ++line) {
+        const Ink a = inkOf(plain, line * lineRows, (line + 1) * lineRows);
+        const Ink b = inkOf(shrunk, line * lineRows, (line + 1) * lineRows);
+        ASSERT_GT(a.total, 0);
+        EXPECT_NEAR(b.total / a.total, 1.0, 0.15) << "line " << line;
+        // Within a pixel: each scale rounds its baselines and pen positions to its own pixels.
+        EXPECT_NEAR(b.x / b.total, a.x / a.total, 1.0) << "line " << line;
+        EXPECT_NEAR(b.y / b.total, a.y / a.total, 1.0) << "line " << line;
+    }
+
+    // A label made before the scale changed renders again at its next draw.
+    engine::Image target(400, 200);
+    engine::Renderer renderer(target);
+    one->draw(renderer, engine::AffineTransform{});
+    EXPECT_EQ(one->getTexture()->image().width(), dense.width());
+    engine::Director::setCurrent(nullptr);
 }
 
 TEST_F(LabelTest, TextWrapsInsideTheBoxByWordsThenByCharacters)

@@ -127,6 +127,9 @@ public:
     static constexpr float kMaxContentScale = 3.0f;
     bool setContentScale(float scale);
     float getContentScale() const { return m_contentScale; }
+    // The content scale a host draws a frame of width x height pixels at: its pixels per design
+    // unit along the denser axis, from 1 up to `maxScale` (beyond, the GPU scales the frame up).
+    static float contentScaleFor(int width, int height, float maxScale = 2.0f);
     // The frame's pixel size at the content scale: 768 S x 1024 S, rounded.
     static PixelSize framePixelSize(float scale);
     PixelSize getFramePixelSize() const { return framePixelSize(m_contentScale); }

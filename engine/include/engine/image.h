@@ -82,6 +82,10 @@ public:
     void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // A copy with the rows in the opposite order.
     Image flippedVertically() const;
+    // A copy at another pixel size, each pixel the average of the source area it covers
+    // (image_resample.cpp); the same size gives an exact copy. An impossible size gives an empty
+    // image.
+    Image resampled(int width, int height) const;
 
     // Reads a PNG of any colour type and bit depth.
     static std::optional<Image> loadPng(const std::string& path);

@@ -3,7 +3,8 @@
 // `Label::create(text, "Arial", 23, Size(750, 800), TextHAlignment::Center)` lays the text out in
 // the box (wrapped at its width by words, a word longer than the width between characters,
 // explicit newlines kept, each line aligned horizontally, the block aligned vertically) and draws
-// it like a sprite: anchor (0.5, 0.5), one picture pixel per design unit, tinted by the node's
+// it like a sprite: anchor (0.5, 0.5), rendered at the director's content scale (its picture has
+// that many pixels per design unit, glyphs rasterised at the pixel size), tinted by the node's
 // colour (white by default) and opacity. The content size is the box; without a box it is the
 // text's own size. A box of width w and height 0 wraps at w and takes the text's height. Text
 // outside the box is cut off.
@@ -68,6 +69,8 @@ private:
     TextHAlignment m_hAlignment = TextHAlignment::Center;
     TextVAlignment m_vAlignment = TextVAlignment::Top;
     Size m_renderedSize;
+    // The content scale the picture was rendered at (its pixels per unit when a font was found).
+    float m_renderedScale = 1.0f;
     size_t m_lineCount = 0;
     Ptr<Texture> m_texture;
 };

@@ -16,6 +16,11 @@
 //
 // The canvas keeps row 0 at its top, so `newImage` and `saveToFile` give the picture upright, as
 // the frame shows it. It is drawn with the same renderer as the frame.
+//
+// Content scale: the canvas is held at the director's content scale when it is made (w S x h S
+// pixels, S pixels per unit, so what is drawn into it is as sharp as the frame), while its node,
+// its drawing space and the pictures it gives stay at w x h: `newImage` and `saveToFile` shrink
+// the canvas to w x h by area averaging, and at scale 1 they are the canvas's own pixels.
 #pragma once
 
 #include "engine/image.h"
@@ -31,7 +36,7 @@ namespace engine {
 
 class RenderTexture : public Node {
 public:
-    // A transparent canvas of width x height pixels. A size of 0, below 0 or above
+    // A transparent canvas of width x height design units (pixels at scale 1). A size of 0, below 0 or above
     // `Image::kMaxSide` gives a working node with an empty canvas (it draws nothing) and logs once.
     static Ptr<RenderTexture> create(int width, int height);
     ~RenderTexture() override;
@@ -54,13 +59,14 @@ public:
     // Writes the canvas as PNG `name` into the writable folder (with alpha unless `withAlpha` is
     // false), atomically, and sends the `file` trace event. False and one log line on failure.
     bool saveToFile(const std::string& name, bool withAlpha = true);
-    // An upright copy of the canvas.
+    // An upright copy of the canvas at its design size (width x height pixels).
     Image newImage() const;
     // The sprite that shows the canvas (for its blend function, opacity or flips). Owned by the
     // render texture.
     Sprite* getSprite() const { return m_sprite.get(); }
-    // The canvas pixels (row 0 at the top).
+    // The canvas pixels (row 0 at the top), at the content scale.
     const Image& canvas() const { return m_texture->image(); }
+    float contentScale() const { return m_scale; }
     int pixelWidth() const { return m_texture->width(); }
     int pixelHeight() const { return m_texture->height(); }
 
@@ -79,6 +85,8 @@ private:
     Ptr<Texture> m_texture;
     Ptr<Sprite> m_sprite;
     std::unique_ptr<Renderer> m_renderer;
+    float m_scale = 1.0f;
+    int m_designWidth = 0, m_designHeight = 0;
     bool m_drawing = false;
 };
 

@@ -12,9 +12,9 @@
 
 namespace engine {
 
-Ptr<Texture> Texture::create(Image image, std::string path)
+Ptr<Texture> Texture::create(Image image, std::string path, float scale)
 {
-    return Ptr<Texture>(new Texture(std::move(image), std::move(path)));
+    return Ptr<Texture>(new Texture(std::move(image), std::move(path), scale));
 }
 
 std::string Texture::fileName() const
@@ -38,10 +38,34 @@ std::string fileStamp(const std::string& path)
 
 }  // namespace
 
+TextureCache::Found TextureCache::findPicture(const std::string& name) const
+{
+    const FileUtils& files = FileUtils::current();
+    if (m_setScale > 1 && name.front() != '/') {
+        std::error_code error;
+        for (const std::string& folder : files.searchPaths()) {
+            for (const Found& candidate : {Found{folder + kDenseSetFolder + name, m_setScale}, Found{folder + name, 1}})
+                if (std::filesystem::is_regular_file(candidate.path, error)) return candidate;
+        }
+        return {};
+    }
+    return {files.fullPathForFilename(name), 1};
+}
+
+void TextureCache::setContentScale(float scale)
+{
+    const float set = scale > 1 ? 2.0f : 1.0f;
+    if (set == m_setScale) return;
+    m_setScale = set;
+    m_textures.clear();
+    m_unreadable.clear();
+}
+
 Ptr<Texture> TextureCache::addImage(const std::string& name)
 {
     if (name.empty()) return nullptr;
-    std::string path = FileUtils::current().fullPathForFilename(name);
+    const Found found = findPicture(name);
+    const std::string& path = found.path;
     if (!path.empty()) {
         if (auto it = m_textures.find(path); it != m_textures.end()) return it->second;
         // An unreadable file is read again only once it has changed: the game may ask for the
@@ -50,7 +74,7 @@ Ptr<Texture> TextureCache::addImage(const std::string& name)
         if (auto it = m_unreadable.find(path); it != m_unreadable.end() && it->second == stamp) return nullptr;
         if (std::optional<Image> image = Image::loadPng(path)) {
             m_unreadable.erase(path);
-            Ptr<Texture> texture = Texture::create(std::move(*image), path);
+            Ptr<Texture> texture = Texture::create(std::move(*image), path, found.scale);
             m_textures.emplace(path, texture);
             return texture;
         }
@@ -91,5 +115,7 @@ TextureCache* g_current = nullptr;
 TextureCache& TextureCache::current() { return installedService(g_current, "TextureCache"); }
 
 void TextureCache::setCurrent(TextureCache* cache) { g_current = cache; }
+
+bool TextureCache::hasCurrent() { return g_current != nullptr; }
 
 }  // namespace engine

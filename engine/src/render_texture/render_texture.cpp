@@ -1,5 +1,6 @@
 #include "engine/render_texture.h"
 
+#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -18,8 +19,16 @@ std::vector<RenderTexture*>& drawingStack()
     return stack;
 }
 
-// The drawing space has y up and one unit per pixel; canvas rows count from the top.
-AffineTransform spaceToCanvas(int height) { return {1, 0, 0, -1, 0, float(height)}; }
+// The drawing space has y up and `scale` pixels per unit; canvas rows count from the top.
+AffineTransform spaceToCanvas(float scale, int height) { return {scale, 0, 0, -scale, 0, float(height)}; }
+
+// The content scale canvases are made at: the director's, or 1 without one (tools, unit tests).
+float canvasScale() { return Director::hasCurrent() ? Director::current().getContentScale() : 1.0f; }
+
+int scaledSide(int side, float scale)
+{
+    return scale == 1 || side <= 0 || side > Image::kMaxSide ? side : int(std::lround(double(side) * scale));
+}
 
 uint8_t channelFromUnit(float v)
 {
@@ -37,13 +46,24 @@ Ptr<RenderTexture> RenderTexture::create(int width, int height)
 
 RenderTexture::RenderTexture(int width, int height)
 {
-    Image canvas(width, height);
-    if (canvas.empty()) log("RenderTexture: canvas size %d x %d refused", width, height);
-    m_texture = Texture::create(std::move(canvas));
-    m_sprite = Sprite::createWithTexture(m_texture);
+    const bool valid = width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide;
+    float scale = valid ? canvasScale() : 1.0f;
+    // A canvas too large for its scale is held at design size rather than refused.
+    if (scaledSide(width, scale) > Image::kMaxSide || scaledSide(height, scale) > Image::kMaxSide) scale = 1.0f;
+    Image canvas(scaledSide(width, scale), scaledSide(height, scale));
+    if (canvas.empty()) {
+        log("RenderTexture: canvas size %d x %d refused", width, height);
+        canvas = Image();
+    }
+    m_scale = canvas.empty() ? 1.0f : scale;
+    m_designWidth = canvas.empty() ? 0 : width;
+    m_designHeight = canvas.empty() ? 0 : height;
+    m_texture = Texture::create(std::move(canvas), {}, m_scale);
+    // The rectangle in design units: at a scale such as 1.5 an odd side rounds to whole pixels.
+    m_sprite = Sprite::createWithTexture(m_texture, Rect(0, 0, float(m_designWidth), float(m_designHeight)));
     m_renderer = std::make_unique<Renderer>(m_texture->mutableImage());
     m_anchor = {0.5f, 0.5f};
-    setContentSize(Size(float(m_texture->width()), float(m_texture->height())));
+    setContentSize(Size(float(m_designWidth), float(m_designHeight)));
     m_sprite->setPosition(m_contentSize.width * 0.5f, m_contentSize.height * 0.5f);
 }
 
@@ -54,7 +74,7 @@ void RenderTexture::restoreOuterTarget()
         Node::setOffscreenTarget(nullptr, {});
     } else {
         RenderTexture* outer = stack.back();
-        Node::setOffscreenTarget(outer->m_renderer.get(), spaceToCanvas(outer->pixelHeight()));
+        Node::setOffscreenTarget(outer->m_renderer.get(), spaceToCanvas(outer->m_scale, outer->pixelHeight()));
     }
 }
 
@@ -76,7 +96,7 @@ void RenderTexture::begin()
     m_drawing = true;
     m_renderer->setColorMask(ColorMask::all());
     drawingStack().push_back(this);
-    Node::setOffscreenTarget(m_renderer.get(), spaceToCanvas(pixelHeight()));
+    Node::setOffscreenTarget(m_renderer.get(), spaceToCanvas(m_scale, pixelHeight()));
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a)
@@ -116,10 +136,11 @@ bool RenderTexture::saveToFile(const std::string& name, bool withAlpha)
         log("RenderTexture: no writable folder to save %s in", name.c_str());
         return false;
     }
-    return canvas().saveToFile(folder + name, withAlpha);
+    if (m_scale == 1) return canvas().saveToFile(folder + name, withAlpha);
+    return newImage().saveToFile(folder + name, withAlpha);
 }
 
-Image RenderTexture::newImage() const { return canvas().clone(); }
+Image RenderTexture::newImage() const { return canvas().resampled(m_designWidth, m_designHeight); }
 
 void RenderTexture::setOpacity(uint8_t opacity)
 {

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scheduler.h"
+#include "engine/texture.h"
 #include "engine/service.h"
 #include "engine/worker_pool.h"
 
@@ -274,10 +275,16 @@ bool Director::setContentScale(float scale)
             double(kMinContentScale), double(kMaxContentScale));
         return false;
     }
-    if (scale == m_contentScale)
-        return true;
     m_contentScale = scale;
+    if (TextureCache::hasCurrent())
+        TextureCache::current().setContentScale(scale);
     return true;
+}
+
+float Director::contentScaleFor(int width, int height, float maxScale)
+{
+    const float density = std::max(float(width) / kDesignWidth, float(height) / kDesignHeight);
+    return std::clamp(density, kMinContentScale, std::clamp(maxScale, kMinContentScale, kMaxContentScale));
 }
 
 PixelSize Director::framePixelSize(float scale)

@@ -43,8 +43,7 @@ Ptr<Sprite> Sprite::createWithTexture(Ptr<Texture> texture, const Rect& rect)
 void Sprite::setTexture(Ptr<Texture> texture)
 {
     m_texture = std::move(texture);
-    setTextureRect(m_texture ? Rect{0, 0, float(m_texture->width()), float(m_texture->height())}
-                             : Rect{});
+    setTextureRect(m_texture ? Rect{Vec2{}, m_texture->contentSize()} : Rect{});
 }
 
 void Sprite::setTexture(const std::string& pictureName)
@@ -68,17 +67,21 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToTarget)
     if (!m_texture || m_opacity == 0 || m_rect.isEmpty())
         return;
     // Picture pixels count from the top left, content units from the bottom left.
+    // The rectangle is in design units; a picture of a denser set has `scale` pixels per unit.
     const Rect& r = m_rect;
-    AffineTransform imageToContent{m_flipX ? -1.0f : 1.0f,
+    const float k = m_texture->scale();
+    const float unit = 1.0f / k;
+    AffineTransform imageToContent{m_flipX ? -unit : unit,
                                    0,
                                    0,
-                                   m_flipY ? 1.0f : -1.0f,
+                                   m_flipY ? unit : -unit,
                                    m_flipX ? r.getMaxX() : -r.getMinX(),
                                    m_flipY ? -r.getMinY() : r.getMaxY()};
+    const Rect source = k == 1 ? r : Rect(r.getMinX() * k, r.getMinY() * k, r.size.width * k, r.size.height * k);
     auto premultiply = [this](uint8_t c) { return uint8_t((unsigned(c) * m_opacity + 127) / 255); };
     Color4B modulate{premultiply(m_color.r), premultiply(m_color.g), premultiply(m_color.b),
                      m_opacity};
-    renderer.drawImage(m_texture->image(), r, nodeToTarget * imageToContent, modulate, m_blend);
+    renderer.drawImage(m_texture->image(), source, nodeToTarget * imageToContent, modulate, m_blend);
 }
 
 Ptr<SpriteBatchNode> SpriteBatchNode::create(const std::string& pictureName, unsigned)

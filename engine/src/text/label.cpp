@@ -1,5 +1,6 @@
 #include "engine/label.h"
 
+#include "engine/director.h"
 #include "engine/font.h"
 #include "engine/image.h"
 #include "engine/renderer.h"
@@ -77,6 +78,7 @@ void Label::setVerticalAlignment(TextVAlignment alignment)
 
 void Label::render()
 {
+    m_renderedScale = Director::hasCurrent() ? Director::current().getContentScale() : 1.0f;
     FontCache& cache = FontCache::current();
     cache.trim();
     Font* font = std::isfinite(m_fontSize) ? cache.font(m_fontName, m_fontSize) : nullptr;
@@ -100,6 +102,28 @@ void Label::render()
         return;
     }
 
+    // At a content scale the picture has `scale` pixels per unit: the same lines at the same
+    // places (the layout above, in units), each glyph rasterised by the face at the pixel size.
+    const float scale = m_renderedScale;
+    Font* pixelFont = font;
+    const std::vector<Font*>* pixelFallbacks = nullptr;
+    if (scale != 1) {
+        pixelFont = cache.font(m_fontName, m_fontSize * scale);
+        pixelFallbacks = &cache.fallbacks(m_fontSize * scale);
+        if (pixelFont) {
+            width = int(std::ceil(std::min(size.width, kMaxPictureSide) * scale));
+            height = int(std::ceil(std::min(size.height, kMaxPictureSide) * scale));
+        }
+    }
+    const float k = pixelFont && scale != 1 ? scale : 1.0f;
+    auto glyphAt = [&](const PlacedGlyph& placed) -> const Glyph& {
+        if (k == 1) return *placed.glyph;
+        Font* face = placed.face == 0 || size_t(placed.face) > pixelFallbacks->size()
+                         ? pixelFont
+                         : (*pixelFallbacks)[size_t(placed.face) - 1];
+        return face->glyph(placed.ch);
+    };
+
     // Coverage first: overlapping glyph edges add up, then one pass turns it into white pixels.
     std::vector<uint8_t> coverage(size_t(width) * size_t(height), 0);
     float top = 0;
@@ -110,10 +134,10 @@ void Label::render()
         float left = 0;
         if (m_hAlignment == TextHAlignment::Center) left = (size.width - line.width) * 0.5f;
         else if (m_hAlignment == TextHAlignment::Right) left = size.width - line.width;
-        int baseline = int(std::lround(top + layout.ascender + float(lineIndex) * layout.lineHeight));
+        int baseline = int(std::lround((top + layout.ascender + float(lineIndex) * layout.lineHeight) * k));
         for (const PlacedGlyph& placed : line.glyphs) {
-            const Glyph& g = *placed.glyph;
-            int x0 = int(std::lround(left + placed.x)) + g.left;
+            const Glyph& g = glyphAt(placed);
+            int x0 = int(std::lround((left + placed.x) * k)) + g.left;
             int y0 = baseline - g.top;
             int xa = std::max(0, -x0), xb = std::min(g.width, width - x0);
             int ya = std::max(0, -y0), yb = std::min(g.height, height - y0);
@@ -131,18 +155,21 @@ void Label::render()
         out[0] = out[1] = out[2] = out[3] = a;
         out += 4;
     }
-    m_texture = Texture::create(std::move(image));
+    m_texture = Texture::create(std::move(image), {}, k);
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToTarget)
 {
+    // A content scale changed since the text was rendered (the window moved to a denser display).
+    if (Director::hasCurrent() && Director::current().getContentScale() != m_renderedScale) render();
     if (!m_texture) return;
     const Image& image = m_texture->image();
     float alpha = m_opacity / 255.0f;
     Color4B modulate{uint8_t(std::lround(m_color.r * alpha)), uint8_t(std::lround(m_color.g * alpha)),
                      uint8_t(std::lround(m_color.b * alpha)), m_opacity};
     // Picture rows run down from the top of the content box; node space runs up.
-    AffineTransform imageToNode{1, 0, 0, -1, 0, m_contentSize.height};
+    const float unit = 1.0f / m_texture->scale();
+    AffineTransform imageToNode{unit, 0, 0, -unit, 0, m_contentSize.height};
     renderer.drawImage(image, Rect(0, 0, float(image.width()), float(image.height())),
                        nodeToTarget * imageToNode, modulate, BlendFunc::premultipliedAlpha());
 }

@@ -76,7 +76,10 @@ TextLayout layoutText(std::u32string_view text, Font& font, const std::vector<Fo
         float pen = 0;
         for (size_t k = begin; k < end; ++k) {
             if (k > begin) pen += items[k].advance - items[k].glyph->advance;   // kerning only
-            line.glyphs.push_back({items[k].glyph, pen});
+            int face = 0;
+            for (size_t f = 0; f < fallbacks.size() && items[k].font != &font; ++f)
+                if (fallbacks[f] == items[k].font) face = int(f) + 1;
+            line.glyphs.push_back({items[k].glyph, pen, items[k].ch, face});
             pen += items[k].glyph->advance;
         }
         line.width = pen;

@@ -16,6 +16,8 @@ namespace engine {
 struct PlacedGlyph {
     const Glyph* glyph = nullptr;
     float x = 0;   // pen position from the line's start, pixels
+    char32_t ch = 0;
+    int face = 0;  // where the glyph came from: 0 the font, k + 1 the k-th fallback
 };
 
 struct LayoutLine {
