@@ -5,9 +5,10 @@
 // creates the context before it enters the game and every test creates one (or installs the single
 // service it tests with `setCurrent`). Reaching a service with none installed is a programming
 // error: it is reported with the service's name and the process stops, rather than letting the code
-// run on against a hidden stand-in whose state nobody sees. Two services can be asked whether one
-// is installed (`hasCurrent`), for the work that also happens outside any context: the director,
-// for the bookkeeping of nodes made or released without one; the files, for writes by path.
+// run on against a hidden stand-in whose state nobody sees. Three services can be asked whether
+// one is installed (`hasCurrent`), for the work that also happens outside any context: the
+// director, for the bookkeeping of nodes made or released without one; the texture cache, which
+// the director tells its content scale; the files, for writes by path.
 // Process-wide switches and budgets are in process_switches.h.
 #pragma once
 
