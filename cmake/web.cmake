@@ -15,10 +15,6 @@ set(MOONPETAL_WEB_RESOURCES "" CACHE PATH "Folder of the generated content packe
 # inside a library stays caught.
 add_compile_options(-msimd128 -fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# Link-time optimisation across the modules: the renderer's stages and kernels inline into one
-# another (a fifth off the standard frame's time in the browser, measured).
-add_compile_options(-flto)
-add_link_options(-flto)
 
 # CMake knows no whole-archive link feature for this platform; wasm-ld takes the GNU flags.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
