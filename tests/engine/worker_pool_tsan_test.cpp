@@ -7,6 +7,7 @@
 // A plain program (no test framework, which is not built with this sanitizer): exits 1 on a failed
 // check; ThreadSanitizer makes it exit 66 when it saw a race.
 #include "engine/worker_pool.h"
+#include "plain_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,14 +15,7 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool ok, const char* what)
-{
-    if (ok) return;
-    std::fprintf(stderr, "FAILED: %s\n", what);
-    ++g_failures;
-}
+using plain_check::check;
 
 // Runs `runs` frames of `rows` rows in `jobs` bands; the caller changes the source between runs,
 // with no lock, as a game changes its pictures between frames.
@@ -65,6 +59,6 @@ int main()
     }
     check(engine::WorkerPool(99).threadCount() == engine::WorkerPool::kMaxThreads, "at most kMaxThreads");
     check(engine::WorkerPool(0).threadCount() == 1, "at least one thread");
-    std::printf("%s\n", g_failures ? "worker pool: FAILED" : "worker pool: all checks passed");
-    return g_failures ? 1 : 0;
+    std::printf("%s\n", plain_check::failures ? "worker pool: FAILED" : "worker pool: all checks passed");
+    return plain_check::failures ? 1 : 0;
 }

@@ -12,22 +12,13 @@ target_compile_definitions(android_gles_test PRIVATE MOONPETAL_RESOURCES="${CMAK
 add_dependencies(android_gles_test moonpetal_assets)
 set_tests_properties(android_gles_test PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
-# The hand-over of the host's calls to the game thread under ThreadSanitizer: a small program of
-# its own, compiled here with that sanitizer alone (the other tests carry the address sanitizer,
-# which cannot be combined with it).
+# The hand-over of the host's calls to the game thread, under ThreadSanitizer.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(_hand_over_test ${CMAKE_CURRENT_BINARY_DIR}/android_hand_over_test)
   set(_hand_over ${PROJECT_SOURCE_DIR}/host/android/hand_over)
-  add_custom_command(OUTPUT ${_hand_over_test}
-    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -O1 -g -fsanitize=thread -Wall -Wextra -Werror
-            -I${PROJECT_SOURCE_DIR}/host/android ${CMAKE_CURRENT_SOURCE_DIR}/android_hand_over_test.cpp
-            ${_hand_over}.cpp -o ${_hand_over_test} -pthread
-    DEPENDS android_hand_over_test.cpp ${_hand_over}.cpp ${_hand_over}.h
-    COMMENT "Building the hand-over test with ThreadSanitizer"
-    VERBATIM)
-  add_custom_target(android_hand_over_test_program ALL DEPENDS ${_hand_over_test})
-  add_test(NAME android_hand_over_test COMMAND ${_hand_over_test})
-  set_tests_properties(android_hand_over_test PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+  add_tsan_program(android_hand_over_test "the hand-over test"
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/android_hand_over_test.cpp ${_hand_over}.cpp
+    INCLUDES ${PROJECT_SOURCE_DIR}/host/android
+    DEPENDS ${_hand_over}.h)
 endif()
 
 # The device library in a real Java virtual machine: Debian's JDK compiles a test host whose class

@@ -6,6 +6,7 @@
 // A plain program (no test framework, which is not built with this sanitizer): exits 1 on a failed
 // check; ThreadSanitizer makes it exit 66 when it saw a race.
 #include "hand_over.h"
+#include "plain_check.h"
 
 #include <atomic>
 #include <cstdio>
@@ -14,14 +15,7 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool ok, const char* what)
-{
-    if (ok) return;
-    std::fprintf(stderr, "FAILED: %s\n", what);
-    ++g_failures;
-}
+using plain_check::check;
 
 // The game's state: no locks, no atomics, as the game's own globals.
 struct Game {
@@ -118,7 +112,7 @@ int main()
 {
     fromTwoThreads();
     onTheGameThread();
-    if (g_failures) return 1;
+    if (plain_check::failures) return 1;
     std::puts("hand-over: all checks passed");
     return 0;
 }
