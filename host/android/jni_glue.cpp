@@ -32,6 +32,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/message_box.h"
+#include "engine/worker_pool.h"
 
 #include <jni.h>
 
@@ -131,6 +132,8 @@ void initialise(int width, int height)
         settings.writablePath = g.writable;
         settings.audioBackend = std::make_unique<JniAudioBackend>(g.vm, g.hostClass);
         g.context = std::make_unique<engine::Context>(std::move(settings));
+        // A dense frame is drawn in bands on up to four cores; the pixels are those of one thread.
+        g.context->director().setDrawThreads(engine::WorkerPool::defaultThreadCount());
     }
     // The presenter sizes the frame even when it cannot draw, so the game still maps touches.
     g.presenter.initialise(width, height);
