@@ -2,6 +2,7 @@
 
 #include "web/web_audio_backend.h"
 #include "web/web_host_backend.h"
+#include "web/web_pictures.h"
 
 #include "app/app_entry.h"
 #include "headless/scene_dump.h"
@@ -12,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/message_box.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 #include "engine/trace.h"
 
 #include <emscripten.h>
@@ -27,10 +29,11 @@ namespace web {
 
 namespace {
 
-// Copies the frame to the canvas; saves the writable folder to the browser's storage; passes an
+// Copies the frame to the canvas (with the time the frame's work began, which the page measures
+// its drawing by); saves the writable folder to the browser's storage; passes an
 // event of the game to the page (which the browser test reads).
-EM_JS(void, jsPresent, (const uint8_t* pixels, int width, int height), {
-    Module.webPage.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+EM_JS(void, jsPresent, (const uint8_t* pixels, int width, int height, double startedMs), {
+    Module.webPage.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, startedMs);
 });
 EM_JS(void, jsSaveStorage, (), {
     Module.webPage.saveStorage();
@@ -76,6 +79,7 @@ engine::Director& director() { return g_page->context->director(); }
 
 EM_BOOL frame(double timeMs, void*)
 {
+    const double startedMs = emscripten_get_now();
     std::vector<Page::Callback> callbacks;
     std::swap(callbacks, g_page->callbacks);
     for (const Page::Callback& callback : callbacks) app::hostCallback(callback.name, callback.text);
@@ -86,7 +90,7 @@ EM_BOOL frame(double timeMs, void*)
         g_page->events.storageChanged = false;
         jsSaveStorage();
     }
-    jsPresent(g_page->frame.data(), g_page->frame.width(), g_page->frame.height());
+    jsPresent(g_page->frame.data(), g_page->frame.width(), g_page->frame.height(), startedMs);
     return EM_TRUE;
 }
 
@@ -103,15 +107,27 @@ using web::g_page;
 
 extern "C" {
 
-// The canvas's drawing size changed (pixels): the frame is drawn at that size from now on.
+// The canvas's drawing size changed (pixels): the frame is drawn at that size from now on, at the
+// content scale of that size (the page asks for a frame above the design size only once the 2x
+// pictures are in the file system). When the picture set changes, the pictures on screen move to
+// the new set at once.
 EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height)
 {
     if (!g_page || width <= 0 || height <= 0) return;
     if (g_page->frame.width() == width && g_page->frame.height() == height) return;
+    engine::Director& director = web::director();
+    const float set = engine::TextureCache::current().pictureSetScale();
+    director.setContentScale(engine::Director::contentScaleFor(width, height));
+    int swapped = 0;
+    if (engine::TextureCache::current().pictureSetScale() != set) {
+        if (engine::Scene* scene = director.getActiveScene()) swapped = web::swapPicturesToSet(*scene);
+    }
     g_page->frame = engine::Image(width, height);
-    web::director().setRenderTarget(&g_page->frame);
-    web::director().setSurfaceSize(width, height);
-    web::director().drawScene(g_page->frame);
+    director.setRenderTarget(&g_page->frame);
+    director.setSurfaceSize(width, height);
+    director.drawScene(g_page->frame);
+    engine::log("web: frame %d x %d, content scale %g (%d pictures on screen swapped)", width, height,
+                double(director.getContentScale()), swapped);
 }
 
 // A touch of one finger (pointer id) at canvas pixels: phase 0 down, 1 move, 2 up, 3 cancelled.
@@ -151,7 +167,9 @@ EMSCRIPTEN_KEEPALIVE void web_host_callback(const char* name, const char* text)
 }
 
 // What the runner's dumps report, as JSON text: "globals", "screen", "store", "audio", "files",
-// "pictures" (the pictures drawn now with their centres in design units).
+// "pictures" (the pictures drawn now with their centres in design units), and "display" (the
+// content scale, the picture set, the frame's size, the sprites on screen by picture set and the
+// game's seconds so far).
 EMSCRIPTEN_KEEPALIVE const char* web_dump(const char* what)
 {
     if (!g_page || !what) return "null";
@@ -164,6 +182,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_dump(const char* what)
     else if (name == "files") out = engine::Context::dumpFiles(web::kWritableFolder);
     else if (name == "pictures") {
         if (engine::Scene* scene = web::director().getActiveScene()) out = runner::describePictures(*scene);
+    } else if (name == "display") {
+        web::PictureSetCount count;
+        if (engine::Scene* scene = web::director().getActiveScene()) count = web::countPictureSets(*scene);
+        out = {{"content_scale", web::director().getContentScale()},
+               {"picture_set", engine::TextureCache::current().pictureSetScale()},
+               {"frame", {g_page->frame.width(), g_page->frame.height()}},
+               {"pictures_of_set", count.current},
+               {"pictures_of_other_set", count.other},
+               {"seconds", web::director().getTotalTime()}};
     }
     g_page->answer = out.dump();
     return g_page->answer.c_str();

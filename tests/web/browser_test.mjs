@@ -6,8 +6,9 @@
 // size with touch events: the home screen's pixels, the music switch, the page hidden and shown, a
 // reload with the browser's storage, play through the story to the level screen and into the
 // flower bath, a tool used there, the back key, the parental gate before a share (a wrong answer shares
-// nothing, a right one hands the picture on), then a missing content file and a browser without
-// Web Audio. Exits 0 when every check passed; prints one line per check.
+// nothing, a right one hands the picture on); a dense screen stepping up to scale 2 with the 2x
+// pictures; then a missing content file (and 2x pictures that cannot be had) and a browser
+// without Web Audio. Exits 0 when every check passed; prints one line per check.
 import puppeteer from "puppeteer-core";
 import fs from "node:fs";
 import http from "node:http";
@@ -49,7 +50,7 @@ const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "moonpetal-web-downloads
 
 // ---- Helpers on one page. The console of the page opened last, shown when a part fails.
 let lastLog = [];
-async function openPage({ width, height, scale, prepare } = {}) {
+async function openPage({ width, height, scale, prepare, query = "", intercept } = {}) {
   const page = await browser.newPage();
   const log = [];
   lastLog = log;
@@ -59,8 +60,12 @@ async function openPage({ width, height, scale, prepare } = {}) {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   if (prepare) await page.evaluateOnNewDocument(prepare);
+  if (intercept) {
+    await page.setRequestInterception(true);
+    page.on("request", (request) => { if (!intercept(request)) request.continue(); });
+  }
   const opened = Date.now();
-  await page.goto(url);
+  await page.goto(url + query);
   await page.waitForFunction(() => window.Module && Module.webPage && Module.webPage.firstFrameMs !== null, { timeout: 30000 });
   return { page, log, firstFrame: Date.now() - opened };
 }
@@ -175,7 +180,8 @@ async function part(name, body) {
 
 // ---- Tablet: the whole route.
 await part("tablet", async () => {
-  const { page, log, firstFrame } = await openPage({ width: 810, height: 1080, scale: 2 });
+  // Scale 1 pinned: the frame's size and pixels below do not depend on how fast this machine is.
+  const { page, log, firstFrame } = await openPage({ width: 810, height: 1080, scale: 2, query: "?scale=1" });
   check(firstFrame < 3000, "first frame within 3 s of opening the page", `${firstFrame} ms`);
   check(await waitForScene(page, "Main_Screen"), "the home screen runs");
   await sleep(3500);
@@ -276,7 +282,7 @@ await part("tablet", async () => {
 
 // ---- Phone: the same page in a narrow window.
 await part("phone", async () => {
-  const { page, log } = await openPage({ width: 390, height: 844, scale: 3 });
+  const { page, log } = await openPage({ width: 390, height: 844, scale: 3, query: "?scale=1" });
   const box = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
   check(Math.abs(box[2] - 390) < 1 && Math.abs(box[3] - 520) < 1 && Math.abs(box[1] - 162) < 1, "phone: the frame fills the width, centred", box.map(Math.round).join(" "));
   await waitForScene(page, "Main_Screen");
@@ -289,14 +295,101 @@ await part("phone", async () => {
   await page.close();
 });
 
+// ---- A dense screen: a tablet of 768 x 1024 CSS pixels at devicePixelRatio 2, with the step-up
+// asked for by the address. The 2x pictures are held back until the scale-1 frame is seen.
+// Sharpness of a band of the frame (fractions of its height): the mean size of a step between
+// neighbouring pixels (squared steps over steps, green channel), the scale-1 frame first stretched
+// to twice its size as the browser stretches it (bilinear). A sharp edge is one big step; a
+// stretched one is several small ones.
+const sharpness = (page, bands) => page.evaluate((bands) => {
+  const c = Module.canvas, data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const w = c.width, h = c.height, stretch = w < 1536 ? 2 : 1, W = w * stretch, H = h * stretch;
+  const green = (x, y) => data[(y * w + x) * 4 + 1];
+  const value = (X, Y) => {
+    if (stretch === 1) return green(X, Y);
+    const sx = Math.min(w - 1, Math.max(0, (X + 0.5) / 2 - 0.5)), sy = Math.min(h - 1, Math.max(0, (Y + 0.5) / 2 - 0.5));
+    const x0 = Math.floor(sx), y0 = Math.floor(sy), x1 = Math.min(w - 1, x0 + 1), y1 = Math.min(h - 1, y0 + 1), fx = sx - x0, fy = sy - y0;
+    return (green(x0, y0) * (1 - fx) + green(x1, y0) * fx) * (1 - fy) + (green(x0, y1) * (1 - fx) + green(x1, y1) * fx) * fy;
+  };
+  return bands.map(([top, bottom]) => {
+    let squares = 0, steps = 0;
+    for (let Y = Math.floor(top * H); Y < Math.floor(bottom * H); Y++) {
+      let left = value(Math.floor(W * 0.15), Y);
+      for (let X = Math.floor(W * 0.15); X < W * 0.85; X++) {
+        const here = left, right = value(X + 1, Y), below = value(X, Y + 1);
+        squares += (right - here) ** 2 + (below - here) ** 2;
+        steps += Math.abs(right - here) + Math.abs(below - here);
+        left = right;
+      }
+    }
+    return squares / Math.max(steps, 1);
+  });
+}, bands);
+
+await part("dense screen", async () => {
+  let heldRequest = null, held;
+  const askedFor = new Promise((resolve) => { held = resolve; });
+  const { page, log } = await openPage({
+    width: 768, height: 1024, scale: 2, query: "?scale=2",
+    intercept: (request) => {
+      if (!request.url().endsWith("/moonpetal-2x.data")) return false;
+      heldRequest = request;
+      held();
+      return true;
+    },
+  });
+  check(await waitForScene(page, "Main_Screen"), "dense: the home screen runs");
+  await askedFor;
+  // The title and the bottom panel in place (their entries take 1.5 s of game time).
+  const seconds = async () => (await dump(page, "display")).seconds;
+  const settled = (await seconds()) + 2;
+  await page.waitForFunction((s) => JSON.parse(Module.ccall("web_dump", "string", ["string"], ["display"])).seconds >= s, { timeout: 15000 }, settled);
+  const bands = [[0.12, 0.3], [0.86, 0.97]];  // the title, the bottom panel
+  const before = await page.evaluate(() => [Module.canvas.width, Module.canvas.height, Module.webPage.density.scale]);
+  const soft = await sharpness(page, bands);
+  check(before.join(" ") === "768 1024 1", "dense: until the 2x pictures are in, the page draws at scale 1", before.join(" "));
+  heldRequest.continue();
+  await page.waitForFunction(() => Module.canvas.width === 1536, { timeout: 30000 });
+  const display = await dump(page, "display");
+  const canvas = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [Module.canvas.width, Module.canvas.height, r.width, r.height]; });
+  check(canvas[0] === 2 * canvas[2] && canvas[1] === 2 * canvas[3], "dense: the canvas's backing store is twice its CSS size", canvas.join(" "));
+  check(display.content_scale === 2 && display.picture_set === 2 && display.frame.join(" ") === "1536 2048",
+    "dense: the director draws at scale 2 from the 2x pictures", JSON.stringify(display));
+  check(display.pictures_of_set > 5 * display.pictures_of_other_set, "dense: the pictures on screen moved to the 2x set",
+    `${display.pictures_of_set} of the 2x set, ${display.pictures_of_other_set} of the 1x set`);
+  const sharp = await sharpness(page, bands);
+  check(sharp[0] > 1.5 * soft[0] && sharp[1] > 1.5 * soft[1], "dense: the title and the panel are drawn sharp",
+    `mean step ${sharp.map((v) => v.toFixed(1)).join(" / ")} against ${soft.map((v) => v.toFixed(1)).join(" / ")} stretched from scale 1`);
+
+  // A picture shared at scale 2 keeps its design size.
+  check(await pressUntil(() => tapPicture(page, "main_share.png"), gateOpen(page)), "dense: the share button opens the gate");
+  await answerGate(page, true);
+  await page.waitForFunction(() => Module.webPage.shares.length > 0, { timeout: 10000 });
+  const handed = await shares(page);
+  check(handed[0].width === 768 && handed[0].height === 1024, "dense: the picture shared at scale 2 is 768 x 1024", JSON.stringify(handed));
+  check(!log.some((line) => line.startsWith("page error")), "dense: no script errors", log.filter((l) => l.startsWith("page error")).join(" | "));
+  await page.close();
+});
+
 // ---- A missing content file: one log line, and the game goes on.
 await part("missing file", async () => {
+  // A dense screen whose 2x pictures cannot be had, too: one log line, and scale 1 goes on.
   const { page, log } = await openPage({
-    width: 768, height: 1024, scale: 1,
+    width: 768, height: 1024, scale: 2, query: "?scale=2",
     prepare: () => { window.Module = { beforeGame: () => Module.FS.unlink("/resources/main_title.png") }; },
+    intercept: (request) => {
+      if (!request.url().endsWith("/moonpetal-2x.data")) return false;
+      request.respond({ status: 404, body: "" });
+      return true;
+    },
   });
   await waitForScene(page, "Main_Screen");
+  await page.waitForFunction(() => Module.webPage.density.dense === "failed", { timeout: 15000 });
   await sleep(3500);
+  const lost = log.filter((line) => line.includes("2x pictures"));
+  const frame = await page.evaluate(() => [Module.canvas.width, Module.webPage.density.scale]);
+  check(lost.length === 1 && frame.join(" ") === "768 1",
+    "without its 2x pictures the page logs one line and stays at scale 1", lost.join(" | ") + "; " + frame.join(" "));
   const missing = await page.evaluate(() => Module.webPage.events.filter((e) => e.ev === "missing").map((e) => e.name));
   check(missing.includes("main_title.png") && log.some((line) => line.includes("main_title.png")),
     "a missing picture is logged", log.filter((line) => line.includes("main_title.png")).join(" | "));
