@@ -85,12 +85,14 @@ build_web() {
   MOONPETAL_JOBS="$jobs" host/web/build_web.sh build-web "$1"
 }
 
-# The renderer's vector bodies against its scalar reference in WebAssembly (under node), then the
-# page played in Debian's Chromium (tests/web/browser_test.mjs), its driver from npm as locked.
+# The renderer's vector bodies against its scalar reference in WebAssembly and the page's density
+# decisions (both under node), then the page played in Debian's Chromium
+# (tests/web/browser_test.mjs), its driver from npm as locked.
 test_web() {
   # (Debian's emcc runs its JavaScript optimiser with node, which finds Debian's acorn there.)
   NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build build-web/wasm --target render_paths_web -j "$jobs"
   node --no-experimental-fetch build-web/wasm/tests/render_paths_test.js
+  node tests/web/density_test.mjs
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   node tests/web/browser_test.mjs build-web
 }

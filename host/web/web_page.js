@@ -27,50 +27,24 @@ var Module = typeof Module !== "undefined" ? Module : {};
   Module.webPage = page;
   Module.canvas = canvas;
 
-  // ---- Density. The game starts at scale 1: the frame at most at the design size, stretched by
-  // the browser. Where the canvas has more real pixels (its CSS size times devicePixelRatio), the
-  // page may step the content scale up toward that density, at most 2, while the frames leave
-  // room: the running median of a frame's work at the current scale, times the pixel count of the
-  // next step over the current one, must be well under a 60 Hz frame. Frames that grow slow step
-  // it down again; a scale given up is not tried again for a while (twice as long each time), and
-  // every change waits for a settled window of frames at the scale before, so it does not flap.
-  // The 2x pictures are a package of their own (18 MB), fetched only once the page first decides
-  // to go above 1; until they are in the file system the page stays at scale 1, which costs a
-  // quarter of the pixels and looks the same as 1x pictures stretched at a higher scale would.
-  // `?scale=S` pins the scale instead (1: never step up; above 1: step to S, within the device's
-  // density, as soon as the 2x pictures are in).
-  const kMaxScale = 2;        // the densest picture set
-  const kMinStep = 1.25;      // a density gain below this is not worth four times the pictures
-  const kBudgetMs = 1000 / 60;
-  const kUpShare = 0.45, kDownShare = 0.8;  // of the budget: step up below, step down above
-  const kWindow = 90;         // frames measured before a decision
-  const kSettleMs = 2000;     // after a change, before the next
+  // ---- Density (web_density.js decides). The 2x pictures (18 MB) are a package of their own,
+  // fetched only once the page first decides to go above scale 1; until they are in the file
+  // system the page stays at scale 1, which costs a quarter of the pixels and looks the same as
+  // 1x pictures stretched at a higher scale would. `?scale=S` pins the scale (1: never step up;
+  // above 1: step to S, within the screen's density, as soon as the 2x pictures are in).
   const kDensePackage = "moonpetal-2x.data";
-  const density = {
-    scale: 1,          // the content scale drawn now
-    deviceScale: 1,    // the canvas's real pixels per design unit, at most kMaxScale
-    pinned: null,      // the scale asked for by the address, or null
-    dense: "none",     // the 2x pictures: "none", "loading", "ready", "failed"
-    times: [],         // the work of the last frames at this scale, ms
-    changedAt: 0,
-    barredFrom: Infinity, barredUntil: 0, barMs: 30000,
-    changes: [],       // {scale, medianMs}: what the page decided, for the browser test and the curious
-  };
-  page.density = density;
+  let pinned = null;
   {
     const asked = new URLSearchParams(window.location.search).get("scale");
     if (asked !== null) {
       const value = Number(asked);
-      if (Number.isFinite(value) && value >= 1) density.pinned = Math.min(value, kMaxScale);
+      if (Number.isFinite(value) && value >= 1) pinned = Math.min(value, MoonpetalDensity.kMaxScale);
       else console.log("web: scale=" + asked + " is no scale of 1 or more; the page chooses its own");
     }
   }
-  // The scales the page may draw at: 1, then 1.5 where the device is denser still, then its density.
-  function levels() {
-    const top = density.pinned !== null ? Math.min(density.pinned, density.deviceScale) : density.deviceScale;
-    if (top < kMinStep) return [1];
-    return density.pinned !== null || top < 1.6 ? [1, top] : [1, 1.5, top];
-  }
+  const density = MoonpetalDensity.create(pinned);
+  density.changes = [];  // {scale, why}: what the page decided, for the browser test and the curious
+  page.density = density;
 
   // ---- Layout: the canvas fills the window in the 3:4 frame, centred (letterboxed).
   let ready = false;
@@ -84,9 +58,9 @@ var Module = typeof Module !== "undefined" ? Module : {};
     canvas.style.top = (vh - h) / 2 + "px";
     const ratio = window.devicePixelRatio || 1;
     const real = (w * ratio) / kDesignWidth;
-    density.deviceScale = Math.min(kMaxScale, real);
+    density.deviceScale = real;
     // A smaller window or another screen: never above what the canvas now shows.
-    const steps = levels();
+    const steps = MoonpetalDensity.levels(density);
     if (density.scale > steps[steps.length - 1]) changeScale(steps[steps.length - 1], "the canvas is smaller now");
     const scale = density.scale > 1 ? density.scale : Math.min(1, real);
     const pw = Math.max(1, Math.round(kDesignWidth * scale)), ph = Math.max(1, Math.round(kDesignHeight * scale));
@@ -99,11 +73,6 @@ var Module = typeof Module !== "undefined" ? Module : {};
     density.changes.push({ scale, why });
     console.log("web: content scale " + +scale.toFixed(3) + " (" + why + ")");
   }
-  function median(values) {
-    const sorted = values.slice().sort((a, b) => a - b);
-    return sorted[sorted.length >> 1];
-  }
-
   // The 2x pictures into the module's file system, beside the 1x ones (pack_set.py's format).
   function fetchDense() {
     density.dense = "loading";
@@ -142,38 +111,17 @@ var Module = typeof Module !== "undefined" ? Module : {};
   function measured(workMs) {
     if (hidden) return;
     density.times.push(workMs);
-    if (density.times.length > kWindow) density.times.shift();
+    if (density.times.length > MoonpetalDensity.kWindow) density.times.shift();
     step();
   }
   function step() {
-    const steps = levels();
-    const at = steps.reduce((found, s, i) => (s <= density.scale + 1e-6 ? i : found), 0);
-    const next = steps[at + 1];
-    if (density.pinned !== null) {
-      if (next === undefined) return;
-      if (density.dense === "none") fetchDense();
-      else if (density.dense === "ready") { changeScale(steps[steps.length - 1], "asked for by the address"); layout(); }
-      return;
-    }
-    const now = performance.now();
-    if (now - density.changedAt < kSettleMs || density.times.length < kWindow) return;
-    const medianMs = median(density.times);
-    if (density.scale > 1 && medianMs > kDownShare * kBudgetMs) {
-      density.barredFrom = density.scale;
-      density.barredUntil = now + density.barMs;
-      density.barMs *= 2;
-      changeScale(steps[Math.max(0, at - 1)], "frames of " + medianMs.toFixed(1) + " ms are too slow");
+    const decision = MoonpetalDensity.decide(density, performance.now());
+    if (decision.fetch) fetchDense();
+    if (decision.scale !== undefined) {
+      changeScale(decision.scale, decision.why);
       layout();
-      return;
     }
-    if (next === undefined || (next >= density.barredFrom && now < density.barredUntil)) return;
-    if (medianMs * (next / density.scale) ** 2 > kUpShare * kBudgetMs) return;
-    if (density.dense === "none") fetchDense();
-    if (density.dense !== "ready") return;
-    changeScale(next, "frames of " + medianMs.toFixed(1) + " ms leave room");
-    layout();
   }
-
   window.addEventListener("resize", layout);
 
   // ---- The frame from the module's memory (a fresh view each time: memory growth replaces it).
