@@ -1,7 +1,7 @@
 // build/moonpetal: the game in a window, or headless from a script.
 //
 //   moonpetal [--window WxH] [--fullscreen] [--mute] [--data-dir DIR] [--assets DIR]
-//   moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE] [--scale S]
+//   moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE] [--scale S] [--draw-frames]
 #include "engine/director.h"
 #include "headless/game_adapter.h"
 #include "headless/runner.h"
@@ -36,7 +36,8 @@ int usage(const char* message)
     if (message) std::fprintf(stderr, "moonpetal: %s\n", message);
     std::fprintf(stderr,
                  "usage: moonpetal [--window WxH] [--fullscreen] [--mute] [--data-dir DIR] [--assets DIR]\n"
-                 "       moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE] [--scale S]\n");
+                 "       moonpetal --script FILE [--seed N] [--data-dir DIR] [--assets DIR] [--trace FILE] [--scale S]\n"
+                 "                 [--draw-frames]\n");
     return 2;
 }
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     bool fullscreen = false, mute = false, haveSeed = false;
     unsigned long long seed = 1;
     float scale = 1.0f;
+    bool drawFrames = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -97,6 +99,8 @@ int main(int argc, char** argv)
             if (end == v || *end != '\0' || !(s >= engine::Director::kMinContentScale && s <= engine::Director::kMaxContentScale))
                 return usage("--scale needs a number from 1 to 3 (pixels per design unit)");
             scale = s;
+        } else if (arg == "--draw-frames") {
+            drawFrames = true;
         } else if (arg == "--window") {
             if (!(v = value("--window"))) return usage("--window needs WxH");
             window = v;
@@ -132,6 +136,7 @@ int main(int argc, char** argv)
         options.dataDir = dataDir;
         options.assetsDir = assets;
         options.scale = scale;
+        options.drawFrames = drawFrames;
         options.trace = trace;
         int status;
         {

@@ -229,6 +229,10 @@ void Runner::launch(int width, int height)
     settings.writablePath = m_dataDir;
     m_context = std::make_unique<engine::Context>(std::move(settings));
     engine::Director::current().setContentScale(m_options.scale);
+    if (m_options.drawFrames) {
+        m_drawnFrame = engine::Image(int(std::lround(width * m_options.scale)), int(std::lround(height * m_options.scale)));
+        engine::Director::current().setRenderTarget(&m_drawnFrame);
+    }
     engine::Director::current().setSceneObserver([](engine::Scene& scene, float seconds) {
         engine::trace("scene", {{"class", scene.screenClassName()}, {"transition", seconds}});
     });
@@ -254,7 +258,9 @@ void Runner::teardown()
 {
     if (!m_launched) return;
     m_game.reset();
+    m_context->director().setRenderTarget(nullptr);
     m_context.reset();
+    m_drawnFrame = engine::Image();
     m_launched = false;
 }
 

@@ -10,6 +10,7 @@
 #include "game_entry.h"
 
 #include "engine/geometry.h"
+#include "engine/image.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,9 @@ struct RunnerOptions {
     std::string assetsDir;    // resource folder
     // Content scale (1..3): frames and screenshots are drawn at the surface size times this.
     float scale = 1.0f;
+    // Draws every frame it steps into a frame of the surface size times the scale, as a window
+    // does (the pixels are not kept or written); the trace stays the same.
+    bool drawFrames = false;
     std::FILE* trace = stdout;  // not owned
     std::FILE* errors = stderr;
     // Called after every frame the runner runs (the soak samples memory there); may be empty.
@@ -78,6 +82,8 @@ private:
     bool m_launched = false;
     int m_width = 768, m_height = 1024;
     uint64_t m_frame = 0;
+    // The frame every stepped frame is drawn into with `drawFrames`.
+    engine::Image m_drawnFrame;
     // The seed the random source last started from (`--seed` or a `seed` command): a relaunch
     // starts it there again, as a new process given that seed would.
     uint32_t m_seed = 1;

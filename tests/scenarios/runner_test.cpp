@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -126,7 +127,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    RunResult run(const std::string& script)
+    RunResult run(const std::string& script, const std::function<void(runner::RunnerOptions&)>& adjust = {})
     {
         RunResult result;
         std::FILE* trace = std::tmpfile();
@@ -138,6 +139,7 @@ protected:
             options.dataDir = (m_dir / "data").string();
             options.trace = trace;
             options.errors = errors;
+            if (adjust) adjust(options);
             runner::Runner runner(game, options);
             result.status = runner.runScript(script);
         }
@@ -346,6 +348,36 @@ TEST_F(RunnerTest, ScreenshotWritesTheFrame)
     const uint8_t* p = image->pixel(200 * 200 / 768, 100 - 300 * 100 / 1024);
     EXPECT_GT(p[0], 200);
     EXPECT_LT(p[1], 50);
+}
+
+TEST_F(RunnerTest, DrawnFramesAreDrawnAtTheScaleAndLeaveTheTraceAsItIs)
+{
+    const std::string script = "launch 200 100\nwait 0.5\ntap @\"test button.png\"\nwait 1\ndump scene\n";
+    struct Seen {
+        int frames = 0, drawnWidth = 0, drawnHeight = 0;
+        bool red = false;
+    } seen;
+    RunResult drawn = run(script, [&](runner::RunnerOptions& options) {
+        options.scale = 2;
+        options.drawFrames = true;
+        options.afterFrame = [&] {
+            ++seen.frames;
+            const engine::Image* frame = engine::Director::current().getRenderTarget();
+            if (!frame) return;
+            seen.drawnWidth = frame->width();
+            seen.drawnHeight = frame->height();
+            // The first page's button, centre (200, 300) of the design frame, while it shows.
+            if (seen.frames == 10) seen.red = frame->pixel(2 * 200 * 200 / 768, 2 * (100 - 300 * 100 / 1024))[0] > 200;
+        };
+    });
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+    EXPECT_EQ(seen.frames, 92);
+    EXPECT_EQ(seen.drawnWidth, 400);
+    EXPECT_EQ(seen.drawnHeight, 200);
+    EXPECT_TRUE(seen.red);
+    RunResult plain = run(script);
+    ASSERT_EQ(plain.status, 0) << plain.errors;
+    EXPECT_EQ(drawn.trace, plain.trace);
 }
 
 }  // namespace
