@@ -282,10 +282,16 @@ await part("tablet", async () => {
 
 // ---- Phone: the same page in a narrow window.
 await part("phone", async () => {
-  const { page, log } = await openPage({ width: 390, height: 844, scale: 3, query: "?scale=1" });
+  // The step-up asked for: a canvas of 390 CSS pixels at devicePixelRatio 3 has 1.52 real pixels
+  // per design unit, and the page draws at that scale, so touches land on a frame of 1170 pixels.
+  const { page, log } = await openPage({ width: 390, height: 844, scale: 3, query: "?scale=2" });
   const box = await page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
   check(Math.abs(box[2] - 390) < 1 && Math.abs(box[3] - 520) < 1 && Math.abs(box[1] - 162) < 1, "phone: the frame fills the width, centred", box.map(Math.round).join(" "));
   await waitForScene(page, "Main_Screen");
+  await page.waitForFunction(() => Module.canvas.width === 1170, { timeout: 30000 });
+  const display = await dump(page, "display");
+  check(display.frame.join(" ") === "1170 1560" && Math.abs(display.content_scale - 1.5234) < 0.001 && display.picture_set === 2,
+    "phone: drawn at the screen's own pixels, content scale 1.52 with the 2x pictures", JSON.stringify(display));
   await sleep(3500);
   check((await canvasPixels(page)).colours > 200, "phone: the home screen is drawn");
   check(await pressUntil(() => tapPicture(page, "main_play.png"), sceneIs(page, "Story_View")), "phone: a touch on play leads to the story");
