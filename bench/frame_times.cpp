@@ -3,10 +3,12 @@
 // home screen's frame, each warmed up and then timed over many frames, printed one line each (the
 // standard frame's with the pixels' checksum).
 //
-//   frame_times [--paths] [standard|bath-foam|home...]
+//   frame_times [--paths] [--rounds N] [standard|bath-foam|home...]
 //                              natively; --paths also times the 128-bit and the portable kernels;
-//                              named frames only, if any are named
-//   (the web build runs it as frame_times.js in bench.html)
+//                              named frames only, if any are named; N rounds of it all (the best
+//                              of several is the figure to take on a shared machine)
+//   (the web build runs it as frame_times.js in bench.html, with the page address's query
+//   words as these arguments: bench/?--rounds&3&standard)
 #include "bath_rig.h"
 #include "level_rig.h"
 #include "menus/main_screen.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,10 +96,13 @@ int main(int argc, char** argv)
 #endif
     // Options: --paths, and the names of frames to time (all when none is named).
     bool paths = false;
+    int rounds = 1;
     std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--paths") == 0)
             paths = true;
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else
             only.push_back(argv[i]);
     }
@@ -107,12 +113,16 @@ int main(int argc, char** argv)
         if (wanted("home")) homeFrame(resources, path);
     };
     std::printf("frame times: 128-bit kernels %s\n", engine::render::vector128Name());
-    timeAll("fastest");
-    if (paths) {
-        engine::render::allowAvx2(false);
-        timeAll("128-bit");
-        engine::render::allow128(false);
-        timeAll("portable");
+    for (int round = 0; round < rounds; ++round) {
+        engine::render::allowAvx2(true);
+        engine::render::allow128(true);
+        timeAll("fastest");
+        if (paths) {
+            engine::render::allowAvx2(false);
+            timeAll("128-bit");
+            engine::render::allow128(false);
+            timeAll("portable");
+        }
     }
     std::printf("frame times done\n");
     return 0;

@@ -1,13 +1,15 @@
 // The frame times (bench/frame_times.cpp) in headless Chromium: serves SITE_FOLDER and opens its
 // bench/ page, built by `cmake --build build-web/wasm --target frame_times_web`.
 //
-//   node frame_times.mjs SITE_FOLDER [--chromium PATH]
+//   node frame_times.mjs SITE_FOLDER [--chromium PATH] [-- FRAME_TIMES_ARGUMENTS...]
 import puppeteer from "puppeteer-core";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
-const args = process.argv.slice(2);
+const all = process.argv.slice(2);
+const args = all.includes("--") ? all.slice(0, all.indexOf("--")) : all;
+const programArgs = all.includes("--") ? all.slice(all.indexOf("--") + 1) : [];
 const site = path.resolve(args[0] || "build-web");
 const chromium = args.includes("--chromium") ? args[args.indexOf("--chromium") + 1] : "/usr/bin/chromium";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
@@ -32,7 +34,8 @@ page.on("console", (message) => {
   if (text.startsWith("frame")) console.log(text);
   if (text === "frame times done") done();
 });
-await page.goto(`http://127.0.0.1:${server.address().port}/bench/`);
-await Promise.race([finished, new Promise((resolve) => setTimeout(resolve, 120000))]);
+const query = programArgs.length ? "?" + programArgs.map(encodeURIComponent).join("&") : "";
+await page.goto(`http://127.0.0.1:${server.address().port}/bench/${query}`);
+await Promise.race([finished, new Promise((resolve) => setTimeout(resolve, 600000))]);
 await browser.close();
 server.close();
