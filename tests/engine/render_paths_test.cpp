@@ -79,7 +79,8 @@ TEST(RendererPaths, VectorBodiesMatchTheScalarReference)
                             Rect(10, 10, 2, 2)};
     const BlendFunc blends[] = {BlendFunc::premultipliedAlpha(), {BlendFactor::One, BlendFactor::Zero},
                                 BlendFunc::erase(), BlendFunc::additive()};
-    const Color4B modulates[] = {{255, 255, 255, 255}, {200, 120, 40, 200}, {0, 0, 0, 0}};
+    // The last colour's small channels give biased sums of 2^15 and more (see `FoldedModulate`).
+    const Color4B modulates[] = {{255, 255, 255, 255}, {200, 120, 40, 200}, {0, 0, 0, 0}, {3, 64, 1, 127}};
     std::vector<Draw> draws;
     for (int i = 0; i < 120; ++i) {
         const Rect& source = sources[i % 5];
@@ -90,7 +91,7 @@ TEST(RendererPaths, VectorBodiesMatchTheScalarReference)
                                                    -std::sin(turn) * scale, std::cos(turn) * scale, 0, 0} *
                                    AffineTransform::translation(-source.getMidX(), -source.getMidY());
         ColorMask mask = i % 11 == 0 ? ColorMask::alphaOnly() : ColorMask::all();
-        draws.push_back({source, toTarget, modulates[i % 3], blends[(i / 3) % 4], mask});
+        draws.push_back({source, toTarget, modulates[i % 4], blends[(i / 4) % 4], mask});
     }
     const Image reference = drawAll(picture, draws, Path::Scalar);
     for (Path path : vectorPaths()) {

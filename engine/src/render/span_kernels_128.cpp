@@ -158,6 +158,12 @@ struct Sampler {
     // The modulate colour folded into the rounding, once per channel of two pixels; the bias holds
     // the columns' offset of 128 x 128.
     V foldScale, foldBias;
+#if MOONPETAL_WASM_SIMD
+    // WebAssembly has no high multiply of 16-bit lanes: the scales of the even and of the odd
+    // channels for multiply-adds of 16-bit pairs (the other lane of each pair zero), and the
+    // products of the scales and 2^15 that the sums, biased to signed lanes, lack.
+    V foldScaleEven, foldScaleOdd, foldCarryEven, foldCarryOdd;
+#endif
 };
 
 // Four samples as 16-bit channels: pixels 0 1 in `a` and 2 3 in `b`, the order in which unpacking
@@ -261,6 +267,22 @@ inline V pairs2(const uint32_t* row, int a, int b)
                                    simde_mm_loadl_epi64(reinterpret_cast<const V*>(row + b)));
 }
 
+// ((h + bias) x scale) >> 16 per 16-bit lane, h + bias taken as unsigned (see `FoldedModulate`).
+inline V scaleFolded(const Sampler& k, V h)
+{
+#if MOONPETAL_WASM_SIMD
+    // The biased sums less 2^15 as signed lanes (the bias holds the offset, see `makeSampler`),
+    // multiplied in 32-bit lanes: the even channels' products, and the odd ones', the 2^15 x scale
+    // added back. Each product is below 2^25, so its high half is the result, in the odd lane.
+    const V x = simde_mm_add_epi16(h, k.foldBias);
+    const V even = simde_mm_add_epi32(madd16(x, k.foldScaleEven), k.foldCarryEven);
+    const V odd = simde_mm_add_epi32(madd16(x, k.foldScaleOdd), k.foldCarryOdd);
+    return simde_mm_blend_epi16(simde_mm_srli_epi32(even, 16), odd, 0xaa);
+#else
+    return mulhiU16(simde_mm_add_epi16(h, k.foldBias), k.foldScale);
+#endif
+}
+
 template <bool kClamp, bool kTable, bool kModulated>
 inline Samples16 fetch4(const Sampler& k, const Locations& l)
 {
@@ -313,8 +335,8 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
     }
     // The sums are offset by -128 x 128 and wrap to 0 .. 32640 plus the bias, unsigned.
     if constexpr (kModulated) {
-        hA = mulhiU16(simde_mm_add_epi16(hA, k.foldBias), k.foldScale);
-        hB = mulhiU16(simde_mm_add_epi16(hB, k.foldBias), k.foldScale);
+        hA = scaleFolded(k, hA);
+        hB = scaleFolded(k, hB);
     } else {
         const V round = simde_mm_set1_epi16(128 * 128 + 64);
         hA = simde_mm_srli_epi16(simde_mm_add_epi16(hA, round), 7);
@@ -347,6 +369,9 @@ Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
     k.maxY = simde_mm_set1_epi32(src.maxY);
     if (modulate == kOpaqueWhite) {
         k.foldScale = k.foldBias = simde_mm_setzero_si128();
+#if MOONPETAL_WASM_SIMD
+        k.foldScaleEven = k.foldScaleOdd = k.foldCarryEven = k.foldCarryOdd = k.foldScale;
+#endif
         return k;
     }
     const FoldedModulate fold = foldModulate(modulate);
@@ -357,6 +382,23 @@ Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
     }
     k.foldScale = load(scale);
     k.foldBias = load(bias);
+#if MOONPETAL_WASM_SIMD
+    alignas(16) uint16_t even[8] = {}, odd[8] = {};
+    alignas(16) int32_t carryEven[4], carryOdd[4];
+    for (int i = 0; i < 8; ++i) {
+        bias[i] = uint16_t(bias[i] - 32768);
+        (i % 2 ? odd : even)[i] = scale[i];
+    }
+    for (int i = 0; i < 4; ++i) {
+        carryEven[i] = int32_t(scale[2 * i]) << 15;
+        carryOdd[i] = int32_t(scale[2 * i + 1]) << 15;
+    }
+    k.foldBias = load(bias);
+    k.foldScaleEven = load(even);
+    k.foldScaleOdd = load(odd);
+    k.foldCarryEven = load(carryEven);
+    k.foldCarryOdd = load(carryOdd);
+#endif
     return k;
 }
 
