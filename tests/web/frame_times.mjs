@@ -36,6 +36,7 @@ page.on("console", (message) => {
 });
 const query = programArgs.length ? "?" + programArgs.map(encodeURIComponent).join("&") : "";
 await page.goto(`http://127.0.0.1:${server.address().port}/bench/${query}`);
-await Promise.race([finished, new Promise((resolve) => setTimeout(resolve, 600000))]);
+// (The timer is not waited for once the frames are done.)
+await Promise.race([finished, new Promise((resolve) => setTimeout(resolve, 600000).unref())]);
 await browser.close();
 server.close();
