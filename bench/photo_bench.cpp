@@ -81,15 +81,28 @@ void photoBusyFrame(benchmark::State& state)
 BENCHMARK(photoBusyFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Taking a photo at the busiest moment: the flash, drawing the photo, the PNG written and read
-// back, the popup built (the cache is emptied each time, as the level does).
+// back, the popup built (the cache is emptied each time, as the level does). `range(0)` 1: the
+// frame is drawn (untimed) before each photo, as on a screen, so the photo draws the pictures with
+// the sample tables the frame gave them; 0: no frame is drawn, so it draws them without any.
 void takePhoto(benchmark::State& state)
 {
     BenchGame game;
+    engine::Image frame(768, 1024);
     view_6_camara* level = game.openBusyLevel();
-    for (auto _ : state)
+    if (state.range(0))
+        game.director().setRenderTarget(&frame);
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            game.director().runFrame();
+            game.director().runFrame();
+            state.ResumeTiming();
+        }
         level->photo_set_work();
+    }
+    game.director().setRenderTarget(nullptr);
     state.counters["saved"] = level->state().photoSaved ? 1 : 0;
 }
-BENCHMARK(takePhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(takePhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -45,6 +45,7 @@ bool captureAsShown(engine::Node* layer, const std::vector<engine::Node*>& hidde
 {
     const engine::Size size = captureSize(CaptureForm::AsShown);
     engine::Ptr<engine::RenderTexture> canvas = engine::RenderTexture::create(pixels(size.width), pixels(size.height));
+    canvas->setCapture(true);
     canvas->setPosition(size.width / 2, size.height / 2);
     {
         HiddenWhileDrawing hide(hidden);
@@ -62,6 +63,7 @@ bool captureFullFrame(engine::Node* layer, const std::vector<engine::Node*>& hid
 {
     const engine::Size size = captureSize(CaptureForm::FullFrame);
     engine::Ptr<engine::RenderTexture> canvas = engine::RenderTexture::create(pixels(size.width), pixels(size.height));
+    canvas->setCapture(true);
     canvas->setPosition(My_ScreenSize.width / 2, My_ScreenSize.height / 2);
 
     const float scaleX = layer->getScaleX();

@@ -374,6 +374,62 @@ TEST(RendererPaths, SampleTablesOfPicturesNoLongerDrawnAreGivenBack)
     EXPECT_EQ(render::sampleTableBytes(), withoutCanvas - shownTable - hiddenTable + size_t(514) * 513 * 8);
 }
 
+TEST(RendererPaths, CapturesUseSampleTablesButEarnNone)
+{
+    // A picture drawn into captures (photos, pictures to share), however often and close
+    // together, earns no table, and those draws do not count towards one either; drawn twice in
+    // the frame it has one, which a capture then reads, with the same pixels as without. Quads
+    // and triangles alike.
+    if (vectorPaths().empty()) GTEST_SKIP() << "no vector sampler on this processor";
+    std::mt19937 rng(21);
+    const Image picture = randomPicture(rng, 64, 48);
+    const AffineTransform turned = AffineTransform::translation(40, 40) * AffineTransform{0.8f, 0.6f, -0.6f, 0.8f, 0, 0} *
+                                   AffineTransform::translation(-32, -24);
+    const float texels[] = {0, 0, 64, 0, 64, 48, 0, 48};
+    float positions[8];
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 p = turned.apply({texels[2 * k], texels[2 * k + 1]});
+        positions[2 * k] = p.x, positions[2 * k + 1] = p.y;
+    }
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    const Color4B white{255, 255, 255, 255};
+    for (bool triangles : {false, true}) {
+        SCOPED_TRACE(triangles ? "triangles" : "quads");
+        const Image shown = picture.clone();  // pixels of its own, so no table from before
+        auto draw = [&](Renderer& renderer) {
+            if (triangles)
+                renderer.drawTriangles(shown, Rect(0, 0, 64, 48), positions, texels, 4, indices, 6, white,
+                                       BlendFunc::premultipliedAlpha());
+            else
+                renderer.drawImage(shown, Rect(0, 0, 64, 48), turned, white, BlendFunc::premultipliedAlpha());
+        };
+        const size_t before = render::sampleTableBytes();
+        Image photo(80, 80);
+        Renderer capture(photo);
+        capture.setCapture(true);
+        for (int i = 0; i < 4; ++i) draw(capture);
+        EXPECT_EQ(render::sampleTableBytes(), before) << "captures earn no table";
+        Image frame(80, 80);
+        Renderer screen(frame);
+        draw(screen);
+        EXPECT_EQ(render::sampleTableBytes(), before) << "the captures' draws did not count";
+        draw(screen);
+        ASSERT_NE(render::existingSampleTable(shown), nullptr);
+        EXPECT_EQ(render::sampleTableBytes(), before + size_t(66) * 49 * 8);
+
+        Image withTable(80, 80);
+        Renderer second(withTable);
+        second.setCapture(true);
+        draw(second);
+        engine::processSwitches().sampleTables = false;
+        Image plain(80, 80);
+        Renderer reference(plain);
+        draw(reference);
+        engine::processSwitches().sampleTables = true;
+        EXPECT_EQ(differingPixels(second.target(), reference.target()), 0) << "the table read by a capture draws the same pixels";
+    }
+}
+
 TEST(RendererPaths, LargePicturesGetATableOnlyOnceItPaysOff)
 {
     // A 512 x 512 canvas needs four draws of the same pixels after the first, so a canvas that is

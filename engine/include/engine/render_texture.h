@@ -55,6 +55,9 @@ public:
     // `begin`, which enables all four again).
     void setColorMask(ColorMask mask);
     bool isDrawing() const { return m_drawing; }
+    // Marks a canvas drawn once to make a picture (a photo, a picture to share or save): its draws
+    // use the pictures' sample tables but earn none (`Renderer::setCapture`).
+    void setCapture(bool capture) { m_renderer->setCapture(capture); }
 
     // Writes the canvas as PNG `name` into the writable folder (with alpha unless `withAlpha` is
     // false), atomically, and sends the `file` trace event. False and one log line on failure.

@@ -30,6 +30,8 @@ struct QuadDraw {
     const Image* image = nullptr;  // null: a solid colour
     uint32_t color = kOpaqueWhite;  // modulate colour, or the solid colour
     BlendFunc blend;
+    // Drawn by a capture (`Renderer::setCapture`): uses a sample table the picture has, earns none.
+    bool capture = false;
 };
 
 // What a draw does to a pixel.

@@ -115,7 +115,8 @@ void setUpSampler(const QuadDraw& quad, const DrawClass& c, const Placement& p, 
         s.bilinear.minX = s.sample.minX, s.bilinear.minY = s.sample.minY;
         s.bilinear.maxX = s.sample.maxX, s.bilinear.maxY = s.sample.maxY;
         // Only the vector sampler reads the table.
-        if (s.sampled && vector) s.bilinear.table = sampleTableFor(*s.image);
+        if (s.sampled && vector)
+            s.bilinear.table = quad.capture ? existingSampleTable(*s.image) : sampleTableFor(*s.image);
     }
     // Premultiplied OVER of a sampled picture, the common case, samples and blends in one pass.
     s.fusedOver = s.sampled && c.kind == BlendKind::Over && c.mask == 0xffffffffu && vector &&

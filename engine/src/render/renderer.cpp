@@ -150,6 +150,7 @@ void Renderer::drawImage(const Image& image, const Rect& source, const AffineTra
     quad.image = &image;
     quad.color = packColor(modulate);
     quad.blend = blend;
+    quad.capture = m_capture;
     rasterize(quad);
 }
 

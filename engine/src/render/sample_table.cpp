@@ -96,6 +96,15 @@ size_t sampleTableBytes() { return g_tableBytes; }
 
 bool sampleTablesAllowed() { return processSwitches().sampleTables; }
 
+const SampleTable* existingSampleTable(const Image& image)
+{
+    if (!sampleTablesAllowed()) return nullptr;
+    const std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
+    const bool current = slot && slot->built && slot->pixels == image.row(0) && slot->width == image.width() &&
+                         slot->height == image.height() && slot->generation == image.generation();
+    return current ? slot.get() : nullptr;
+}
+
 const SampleTable* sampleTableFor(const Image& image)
 {
     if (!sampleTablesAllowed() || image.empty() || int64_t(image.width()) * image.height() > kMaxSampleTableTexels)

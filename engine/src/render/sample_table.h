@@ -73,6 +73,9 @@ struct SampleTable {
 constexpr int64_t kMaxSampleTableTexels = 1024 * 1024;
 constexpr int64_t kTexelsPerUnchangedDraw = 65536;
 const SampleTable* sampleTableFor(const Image& image);
+// The table `image` has now for its current pixels, or null, for the draws of a capture
+// (`Renderer::setCapture`): it makes no table and counts nothing towards one.
+const SampleTable* existingSampleTable(const Image& image);
 // The bytes all tables take now.
 size_t sampleTableBytes();
 // A table that no draw has read for this many frames (a second at 60 frames a second: a picture

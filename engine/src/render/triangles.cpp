@@ -271,7 +271,7 @@ void Renderer::drawTriangles(const Image& image, const Rect& clamp, const float*
     tri.fusedOver = kind == BlendKind::Over && mask == 0xffffffffu && tri.vector && !m_circle &&
                     sample.maxX > sample.minX && sample.maxY > sample.minY;
     // Only the vector samplers read the table.
-    if (tri.vector) bilinear.table = sampleTableFor(image);
+    if (tri.vector) bilinear.table = m_capture ? existingSampleTable(image) : sampleTableFor(image);
     tri.positions = positions;
     tri.texels = texels;
     tri.vertexCount = vertexCount;

@@ -671,6 +671,7 @@ void Makeup_view::saveOnePicture(const char* name, const std::vector<Node*>& lay
     TextureCache::current().removeAllTextures();
     Ptr<RenderTexture> canvas = RenderTexture::create(768, 1024);
     canvas->setPosition(384, 512);
+    canvas->setCapture(true);
     canvas->begin();
     for (Node* layer : layers) layer->visit();
     if (cutOut) {

@@ -86,6 +86,7 @@ void view_6_camara::photo_set_work()
     engine::Ptr<engine::RenderTexture> canvas =
         engine::RenderTexture::create(kPhotoWidth, kPhotoHeight);
     canvas->setPosition(design(kCentreBurst));
+    canvas->setCapture(true);
     engine::RenderTexture* drawing = canvas;
     m_photoPopup->addChild(std::move(canvas));
     addSprite(*m_photoPopup, kBackdrop, kPopupFramePoint)->setScale(kBackdropScale * POSS());
