@@ -5,10 +5,13 @@
 // screen (with `Which_Level` 5, as the level screen would leave it), with the globals a case needs
 // set before the scene is built.
 #include "celebration.h"
+#include "level_rig.h"
 
 #include "app/globals.h"
 #include "app/screen_registry.h"
 #include "engine/image.h"
+#include "engine/texture.h"
+#include "headless/scene_dump.h"
 #include "levels/photo/view_6_camara.h"
 #include "scenario.h"
 
@@ -336,6 +339,34 @@ dump screen
     EXPECT_EQ(praise, 1);
     EXPECT_EQ(countEffect(trace, "IT'S TIME TO TAKE NICE PICTURE.mp3"), 1)
         << "only the first scene's prompt";
+}
+
+TEST(PhotoChoosers, TheScenePicturesOfABackgroundNoLongerShownLeaveTheCache)
+{
+    // Each background builds the scene again; the pictures of the scene replaced leave the texture
+    // cache, so a child trying every background in one visit does not keep them all.
+    LevelRig rig(scenario::resourceFolder());
+    rig.enter<view_6_camara>(5);
+    rig.frames(150);
+    auto centre = [](const char* picture) {
+        const engine::Scene* scene = engine::Director::current().getActiveScene();
+        const std::vector<const engine::Node*> nodes = runner::nodesWithPicture(*scene, picture);
+        return nodes.empty() ? engine::Vec2{-1, -1} : runner::worldBox(*nodes.front()).center();
+    };
+    auto cached = [](const std::string& picture) {
+        bool found = false;
+        engine::TextureCache::current().forEach([&](const engine::Texture& t) { found |= t.fileName() == picture; });
+        return found;
+    };
+    ASSERT_TRUE(cached("view_6_fist_part_IPAD.png"));
+    rig.down(centre("view_6_btn_3.png")), rig.up(centre("view_6_btn_3.png"));
+    rig.frames(40);
+    rig.down(centre("view_6_2.png")), rig.up(centre("view_6_2.png"));
+    rig.scene = nullptr;  // only the director holds the first scene now
+    rig.frames(60);
+    ASSERT_EQ(bgchoise, 2);
+    EXPECT_TRUE(cached("view_6_second_IPAD.png"));
+    EXPECT_FALSE(cached("view_6_fist_part_IPAD.png"));
 }
 
 TEST(PhotoChoosers, ClosingTheCompanionChooserCountsButShowsNobodyAndChoosingShowsOne)

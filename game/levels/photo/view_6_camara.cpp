@@ -7,6 +7,7 @@
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/random.h"
+#include "engine/texture.h"
 #include "engine/transition.h"
 #include "levels/photo/photo_layout.h"
 
@@ -278,6 +279,15 @@ void view_6_camara::keyBackClicked()
 
     // Leave for the level screen
     leaveScreenFor(*this, ScreenId::LevelScreen, 1.0f);
+}
+
+void view_6_camara::onEnter()
+{
+    engine::Layer::onEnter();
+    // A new background builds the scene again; once the old scene has gone (a plain replacement
+    // ends it before this one enters) its pictures leave the cache, which would otherwise keep the
+    // pictures of every background tried in one visit (they are read again if chosen again).
+    engine::TextureCache::current().removeUnusedTextures();
 }
 
 void view_6_camara::redirectView(float)

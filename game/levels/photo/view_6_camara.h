@@ -62,6 +62,8 @@ public:
     void ccTouchesEnded(const std::vector<engine::Touch*>& touches) override;
     // Closes the top popup, or leaves for the level screen.
     void keyBackClicked() override;
+    // Lets the pictures of the scene this one replaced leave the texture cache.
+    void onEnter() override;
 
     // Builders run by `init`, and the companion chooser built anew each time it opens.
     void CreateCharacter();
