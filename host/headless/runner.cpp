@@ -230,7 +230,9 @@ void Runner::launch(int width, int height)
     m_context = std::make_unique<engine::Context>(std::move(settings));
     engine::Director::current().setContentScale(m_options.scale);
     if (m_options.drawFrames) {
-        m_drawnFrame = engine::Image(int(std::lround(width * m_options.scale)), int(std::lround(height * m_options.scale)));
+        // The frame a window at this content scale draws, whatever the surface size launched with.
+        const engine::PixelSize frame = engine::Director::current().getFramePixelSize();
+        m_drawnFrame = engine::Image(frame.width, frame.height);
         engine::Director::current().setRenderTarget(&m_drawnFrame);
     }
     engine::Director::current().setSceneObserver([](engine::Scene& scene, float seconds) {

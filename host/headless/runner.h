@@ -32,8 +32,8 @@ struct RunnerOptions {
     std::string assetsDir;    // resource folder
     // Content scale (1..3): frames and screenshots are drawn at the surface size times this.
     float scale = 1.0f;
-    // Draws every frame it steps into a frame of the surface size times the scale, as a window
-    // does (the pixels are not kept or written); the trace stays the same.
+    // Draws every frame it steps into a frame of 768 x 1024 times the scale, as a window at that
+    // content scale does (the pixels are not kept or written); the trace stays the same.
     bool drawFrames = false;
     std::FILE* trace = stdout;  // not owned
     std::FILE* errors = stderr;

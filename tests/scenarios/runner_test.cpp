@@ -367,13 +367,14 @@ TEST_F(RunnerTest, DrawnFramesAreDrawnAtTheScaleAndLeaveTheTraceAsItIs)
             seen.drawnWidth = frame->width();
             seen.drawnHeight = frame->height();
             // The first page's button, centre (200, 300) of the design frame, while it shows.
-            if (seen.frames == 10) seen.red = frame->pixel(2 * 200 * 200 / 768, 2 * (100 - 300 * 100 / 1024))[0] > 200;
+            if (seen.frames == 10) seen.red = frame->pixel(2 * 200, 2 * (1024 - 300))[0] > 200;
         };
     });
     ASSERT_EQ(drawn.status, 0) << drawn.errors;
     EXPECT_EQ(seen.frames, 92);
-    EXPECT_EQ(seen.drawnWidth, 400);
-    EXPECT_EQ(seen.drawnHeight, 200);
+    // The frame of a window at scale 2, whatever the surface launched with.
+    EXPECT_EQ(seen.drawnWidth, 1536);
+    EXPECT_EQ(seen.drawnHeight, 2048);
     EXPECT_TRUE(seen.red);
     RunResult plain = run(script);
     ASSERT_EQ(plain.status, 0) << plain.errors;
