@@ -136,16 +136,15 @@ public:
     void setColorMask(ColorMask mask) { m_mask = mask; }
     ColorMask colorMask() const { return m_mask; }
 
-    // Restricts later draws to a circle (target pixels): a pixel is drawn when its centre lies
-    // inside. nullopt draws everywhere.
     // A capture makes a picture once (a photo, a picture to share, a picture saved): its draws use
     // the sample tables pictures already have but make none and count towards none. Being drawn
     // into a capture says nothing of a picture being drawn again soon, and a table costs more to
     // make than one draw gains from it; two captures close together would otherwise give every
     // picture in them a table for a second.
     void setCapture(bool capture) { m_capture = capture; }
-    bool isCapture() const { return m_capture; }
 
+    // Restricts later draws to a circle (target pixels): a pixel is drawn when its centre lies
+    // inside. nullopt draws everywhere.
     void setCircleClip(std::optional<std::pair<Vec2, float>> circle) { m_circle = circle; }
     const std::optional<std::pair<Vec2, float>>& circleClip() const { return m_circle; }
 
