@@ -390,6 +390,7 @@ TEST_F(PictureFiles, CorruptFilesGiveNoPicture)
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}},
         {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
         {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"cut after the header", std::vector<uint8_t>(good.begin(), good.begin() + 33)},
         {"cut in the pixels", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
         {"cut before the end", std::vector<uint8_t>(good.begin(), good.end() - 12)},
         {"huge size", withHeader(100000, 100000)},
@@ -416,6 +417,70 @@ TEST_F(PictureFiles, CorruptFilesGiveNoPicture)
     Ptr<Texture> repaired = m_cache.addImage("text.png");
     ASSERT_TRUE(repaired);
     EXPECT_EQ(repaired->width(), 64);
+}
+
+// Pictures from files hold only their bytes until their pixels are asked for, and then have
+// exactly the pixels reading the file at once gives, whichever reader decodes them.
+TEST_F(PictureFiles, PicturesAreDecodedWhenTheirPixelsAreFirstWanted)
+{
+    const uint8_t indices[] = {0, 1, 1, 0, 1, 0};
+    const uint8_t palette[] = {255, 0, 0, 255, 0, 0, 255, 128};
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+        {"saved rgba.png", samplePicture(300, 200).encodePng(true)},
+        {"saved rgb.png", samplePicture(300, 200).encodePng(false)},
+        {"palette.png", encodeWithLibpng(PNG_FORMAT_RGBA_COLORMAP, 3, 2, indices, palette, 2)},
+        {"interlaced.png", encodeRows(PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 2, 1, {255, 255, 255, 0, 200, 100, 50, 128})},
+    };
+    for (const auto& [name, bytes] : files) {
+        writeBytes(resource(name), bytes);
+        const std::optional<Image> eager = Image::loadPng(resource(name));
+        ASSERT_TRUE(eager) << name;
+        Ptr<Texture> texture = m_cache.addImage(name);
+        ASSERT_TRUE(texture) << name;
+        EXPECT_FALSE(texture->decoded()) << name;
+        EXPECT_EQ(texture->width(), eager->width()) << name;
+        EXPECT_EQ(texture->height(), eager->height()) << name;
+        EXPECT_EQ(texture->byteSize(), bytes.size()) << name << ": only the file is held";
+        const Image& pixels = texture->image();
+        EXPECT_TRUE(texture->decoded()) << name;
+        ASSERT_EQ(pixels.byteSize(), eager->byteSize()) << name;
+        EXPECT_EQ(std::memcmp(pixels.data(), eager->data(), pixels.byteSize()), 0) << name;
+        EXPECT_EQ(texture->byteSize(), pixels.byteSize()) << name << ": the file is let go";
+    }
+    EXPECT_TRUE(m_sink.named("missing").empty());
+}
+
+// A file whose compressed pixels are damaged behind good checksums passes the first check; when
+// its pixels are first wanted it shows nothing, is logged and reported missing once, and never
+// brings the process down.
+TEST_F(PictureFiles, PixelsDamagedBehindGoodChecksumsShowNothingWhenFirstWanted)
+{
+    std::vector<uint8_t> bytes = samplePicture(64, 48).encodePng(true);
+    // The first IDAT's data starts at 41 (signature 8, IHDR 25, length and type 8): a zlib header
+    // naming no known method, with the chunk's checksum made right again.
+    const uint32_t length = uint32_t(bytes[33]) << 24 | uint32_t(bytes[34]) << 16 | uint32_t(bytes[35]) << 8 | bytes[36];
+    ASSERT_EQ(std::memcmp(bytes.data() + 37, "IDAT", 4), 0);
+    bytes[41] = 0x0f;
+    const uint32_t crc = uint32_t(crc32(0, bytes.data() + 37, length + 4));
+    for (int i = 0; i < 4; ++i) bytes[41 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    ASSERT_FALSE(Image::loadPngFromMemory(bytes));
+    writeBytes(resource("damaged.png"), bytes);
+
+    Ptr<Texture> texture = m_cache.addImage("damaged.png");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->width(), 64);
+    EXPECT_TRUE(m_sink.named("missing").empty());
+    setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(texture->image().empty());
+    EXPECT_TRUE(texture->image().empty());
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    setLogEnabled(false);
+    EXPECT_NE(logged.find("cannot read the picture " + resource("damaged.png")), std::string::npos) << logged;
+    const auto missing = m_sink.named("missing");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].fields["name"], "damaged.png");
+    EXPECT_EQ(texture->byteSize(), 0u);
 }
 
 TEST_F(PictureFiles, CacheKeepsOneTexturePerPathAndEmpties)

@@ -352,6 +352,55 @@ TEST(SpritePictures, DenserSetsAreFoundBesideTheirFolderAndShowAtDesignSize)
     fs::remove_all(root);
 }
 
+// A picture is decoded when a frame first draws it: a sprite hidden, fully transparent or wholly
+// outside the frame keeps only the file, and the one drawn shows its pixels.
+TEST(SpritePictures, OnlyPicturesDrawnAreDecoded)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("moonpetal_lazy_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const char* name : {"shown.png", "hidden.png", "clear.png", "away.png"}) {
+        Image image(8, 8);
+        image.fill(0, 200, 0, 255);
+        ASSERT_TRUE(image.saveToFile((root / name).string()));
+    }
+    scene_test::PictureServices services;
+    services.files.setSearchPaths({root.string()});
+    Director director;
+    Director::setCurrent(&director);
+    Ptr<Scene> scene = Scene::create();
+    Ptr<Sprite> shown = Sprite::create("shown.png"), hidden = Sprite::create("hidden.png"),
+                clear = Sprite::create("clear.png"), away = Sprite::create("away.png");
+    hidden->setVisible(false);
+    clear->setOpacity(0);
+    for (const Ptr<Sprite>& sprite : {shown, hidden, clear, away}) {
+        EXPECT_EQ(sprite->getContentSize(), (Size{8, 8})) << sprite->pictureName();
+        sprite->setAnchorPoint({0, 0});
+        scene->addChild(sprite);
+    }
+    // Just left of the frame, its right edge on the frame's.
+    away->setPosition(-8, 100);
+    director.runWithScene(scene);
+    director.runFrame();
+    EXPECT_FALSE(shown->getTexture()->decoded()) << "nothing drew it yet";
+    Image target(768, 1024);
+    director.drawScene(target);
+    EXPECT_TRUE(shown->getTexture()->decoded());
+    EXPECT_EQ(target.pixel(4, 1019)[1], 200);
+    EXPECT_FALSE(hidden->getTexture()->decoded());
+    EXPECT_FALSE(clear->getTexture()->decoded());
+    EXPECT_FALSE(away->getTexture()->decoded());
+    // Moved a pixel into the frame it is drawn.
+    away->setPosition(-7, 100);
+    director.drawScene(target);
+    EXPECT_TRUE(away->getTexture()->decoded());
+    EXPECT_EQ(target.pixel(0, 1024 - 104)[1], 200);
+    director.end();
+    Director::setCurrent(nullptr);
+    fs::remove_all(root);
+}
+
 namespace inner {
 class Main_Probe : public Layer {};
 } // namespace inner

@@ -1,9 +1,13 @@
 // PNG files from outside: the engine's own reader and libpng's. The direct path may decline any
 // file, but a file it accepts must be one libpng accepts, with the same pixels; and a picture read
-// must save (with and without alpha) and read back the same.
+// must save (with and without alpha) and read back the same. The check a texture makes before it
+// decodes must refuse no file libpng reads and give its size, and the texture decoded later must
+// hold libpng's pixels, or none when libpng refuses.
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 #include "png_direct.h"
+#include "png_file.h"
 
 #include <zlib.h>
 
@@ -46,6 +50,18 @@ void checkFile(std::span<const uint8_t> bytes)
     const std::optional<engine::Image> direct = engine::render::decodePngDirect(bytes);
     const std::optional<engine::Image> reference = engine::render::decodePngWithLibpng(bytes, error);
     if (direct && (!reference || !samePixels(*direct, *reference))) std::abort();
+
+    std::string checkError;
+    const std::optional<engine::render::PngSize> size = engine::render::checkPng(bytes, checkError);
+    if (reference && (!size || size->width != reference->width() || size->height != reference->height())) std::abort();
+    if (size) {
+        std::string textureError;
+        engine::Ptr<engine::Texture> texture = engine::Texture::createFromPng(
+            std::vector<uint8_t>(bytes.begin(), bytes.end()), "fuzz.png", "fuzz.png", 1, textureError);
+        if (!texture || texture->width() != size->width || texture->height() != size->height) std::abort();
+        const engine::Image& pixels = texture->image();
+        if (reference ? !samePixels(pixels, *reference) : !pixels.empty()) std::abort();
+    }
 
     const std::optional<engine::Image> picture = engine::Image::loadPngFromMemory(bytes);
     if (!picture || picture->empty() || size_t(picture->width()) * size_t(picture->height()) > (size_t(1) << 20)) return;

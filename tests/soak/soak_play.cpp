@@ -282,7 +282,7 @@ private:
         }
         size_t cacheBytes = 0, cacheCount = 0;
         engine::TextureCache::current().forEach([&](const engine::Texture& t) {
-            cacheBytes += t.image().byteSize();
+            cacheBytes += t.byteSize();
             ++cacheCount;
             if (auto it = scene.find(&t); it != scene.end()) it->second = true;
         });
@@ -290,8 +290,10 @@ private:
         std::map<std::string, int> copies;
         std::vector<std::pair<size_t, std::string>> largest, tabled;
         for (const auto& [texture, cached] : scene) {
-            const size_t bytes = texture->image().byteSize();
-            if (const auto& table = texture->image().sampleTableSlot(); table && table->built)
+            // Pictures not drawn yet hold only their files, and are not decoded for this.
+            const size_t bytes = texture->byteSize();
+            const engine::render::SampleTable* table = texture->decoded() ? texture->image().sampleTableSlot().get() : nullptr;
+            if (table && table->built)
                 tabled.emplace_back(table->entries.size() * sizeof(table->entries[0]), texture->fileName());
             sceneBytes += bytes;
             if (!cached) uncachedBytes += bytes;

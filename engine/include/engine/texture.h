@@ -5,6 +5,12 @@
 // `removeAllTextures` forgets every entry (sprites keep what they hold; the next request reads the
 // file again), `removeUnusedTextures` forgets those no sprite holds.
 //
+// Pictures from files are decoded when they are first drawn (or their pixels first read): the
+// cache reads and checks the whole file when a picture is asked for, so a truncated or damaged
+// file is still found then, and keeps the file's bytes until the pixels are wanted. Screens make
+// many sprites they never show (hidden choices, panels, hit zones), which then cost only their
+// compressed files.
+//
 // Picture sets: a texture has a scale, its pixels per design unit, and shows at its design size
 // (pixel size / scale). At a content scale above 1 the cache looks a picture up in the denser set
 // first: in each search folder, the subfolder `2x/` (same names), then the folder itself, so a
@@ -18,6 +24,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -26,12 +33,34 @@ public:
     // Wraps a picture; `path` is the file it came from, or empty for a picture made in memory.
     // `scale` is the picture's pixels per design unit (2 for a picture of the 2x set).
     static Ptr<Texture> create(Image image, std::string path = {}, float scale = 1.0f);
+    // A picture known by its PNG file, checked whole but not decoded: its size comes from the
+    // header, its pixels are decoded from the file's bytes (kept in memory) the first time they
+    // are asked for. Nothing, with the reason, for a file that cannot be a picture. `name` is
+    // what the game asked for: a file that still fails to decode then is reported missing under it.
+    static Ptr<Texture> createFromPng(std::vector<uint8_t> file, std::string path, std::string name, float scale,
+                                      std::string& error);
 
-    const Image& image() const { return m_image; }
+    // The pixels; decoded here first for a picture not decoded yet. If that decoding fails the
+    // picture stays empty (it draws nothing) and the failure is logged and reported missing.
+    const Image& image() const
+    {
+        if (!m_file.empty()) [[unlikely]]
+            decode();
+        return m_image;
+    }
     // Render textures draw into their own texture's pixels.
-    Image& mutableImage() { return m_image; }
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
+    Image& mutableImage()
+    {
+        image();
+        return m_image;
+    }
+    // Whether the pixels are in memory (a picture not drawn yet holds only its file).
+    bool decoded() const { return m_file.empty(); }
+    // The memory the texture holds now: its pixels, or its file until it is decoded.
+    size_t byteSize() const { return m_image.byteSize() + m_file.capacity(); }
+    // The size in pixels, known before the pixels are decoded.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
     // Pixels per design unit, and the size the picture shows at in design units.
     float scale() const { return m_scale; }
     Size contentSize() const { return {float(width()) / m_scale, float(height()) / m_scale}; }
@@ -42,10 +71,17 @@ public:
 
 private:
     Texture(Image image, std::string path, float scale)
-        : m_image(std::move(image)), m_path(std::move(path)), m_scale(scale > 0 ? scale : 1.0f)
+        : m_image(std::move(image)), m_width(m_image.width()), m_height(m_image.height()), m_path(std::move(path)),
+          m_scale(scale > 0 ? scale : 1.0f)
     {
     }
-    Image m_image;
+    void decode() const;
+
+    mutable Image m_image;
+    // The PNG file until the pixels are decoded from it, and the name it was asked for by.
+    mutable std::vector<uint8_t> m_file;
+    std::string m_name;
+    int m_width = 0, m_height = 0;
     std::string m_path;
     float m_scale = 1.0f;
 };

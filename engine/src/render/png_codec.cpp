@@ -10,6 +10,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "png_direct.h"
+#include "png_file.h"
 #include "png_pixels.h"
 
 #include <png.h>
@@ -51,10 +52,6 @@ void readBytes(png_structp png, png_bytep out, png_size_t count)
 // Warnings (odd colour profiles, bad ancillary chunks) do not stop a picture from showing.
 void onWarning(png_structp, png_const_charp) {}
 
-// Deflate cannot shrink data by more than about 1032 : 1, so a header that promises far more
-// pixels than the file could hold is a corrupt file; refusing it early avoids a huge allocation.
-constexpr double kMaxDeflateRatio = 1100.0;
-
 // The decoding steps that may jump back. Only the caller's objects are touched after setjmp.
 bool decodeInto(png_structp png, png_infop info, const PngSource& src, Image& out,
                 std::vector<png_bytep>& rows)
@@ -69,7 +66,7 @@ bool decodeInto(png_structp png, png_infop info, const PngSource& src, Image& ou
         height > png_uint_32(Image::kMaxSide))
         png_error(png, "unsupported picture size");
     double rawBytes = double(height) * double(png_get_rowbytes(png, info) + 1);
-    if (rawBytes > double(src.size) * kMaxDeflateRatio) png_error(png, "the file is truncated");
+    if (rawBytes > double(src.size) * render::kMaxDeflateRatio) png_error(png, "the file is truncated");
 
     // Every colour type and depth to 8-bit RGBA: palettes and low-bit grey expand, a tRNS chunk
     // becomes alpha, 16 bits scale down, grey turns into RGB, and opaque types get alpha 255.
@@ -150,33 +147,26 @@ std::optional<Image> render::decodePngWithLibpng(std::span<const uint8_t> bytes,
     return image;
 }
 
-namespace {
-
-// Decodes, or gives the reason it could not.
-std::optional<Image> decodePng(std::span<const uint8_t> bytes, std::string& error)
+std::optional<Image> render::decodePng(std::span<const uint8_t> bytes, std::string& error)
 {
     if (std::optional<Image> image = render::decodePngDirect(bytes)) return image;
     return render::decodePngWithLibpng(bytes, error);
 }
 
-}  // namespace
-
-std::optional<Image> Image::loadPngFromMemory(std::span<const uint8_t> bytes)
+bool render::readPictureFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::string error;
-    std::optional<Image> image = decodePng(bytes, error);
-    if (!image) log("cannot read a PNG from memory: %s", error.c_str());
-    return image;
-}
-
-std::optional<Image> Image::loadPng(const std::string& path)
-{
+    bytes.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         log("cannot open the picture %s", path.c_str());
-        return std::nullopt;
+        return false;
     }
-    std::vector<uint8_t> bytes;
+    // Held as they are read until a picture is decoded: room for the whole file at once.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) bytes.reserve(size_t(size));
+        std::rewind(file);
+    }
     std::array<uint8_t, 65536> chunk;
     size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
@@ -185,10 +175,25 @@ std::optional<Image> Image::loadPng(const std::string& path)
     std::fclose(file);
     if (failed) {
         log("cannot read the picture %s", path.c_str());
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<Image> Image::loadPngFromMemory(std::span<const uint8_t> bytes)
+{
     std::string error;
-    std::optional<Image> image = decodePng(bytes, error);
+    std::optional<Image> image = render::decodePng(bytes, error);
+    if (!image) log("cannot read a PNG from memory: %s", error.c_str());
+    return image;
+}
+
+std::optional<Image> Image::loadPng(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!render::readPictureFile(path, bytes)) return std::nullopt;
+    std::string error;
+    std::optional<Image> image = render::decodePng(bytes, error);
     if (!image) log("cannot read the picture %s: %s", path.c_str(), error.c_str());
     return image;
 }

@@ -1,5 +1,6 @@
 #include "png_direct.h"
 
+#include "png_file.h"
 #include "png_pixels.h"
 #include "vector_paths.h"
 
@@ -36,10 +37,6 @@ constexpr Filter kSaveFilter = kFilterAverage;
 // The compressed stream is split into IDAT chunks of this size; any size is valid, and readers
 // that stream the file work in pieces of about this much.
 constexpr size_t kIdatChunkBytes = 256 * 1024;
-
-// Deflate cannot shrink data by more than about 1032 : 1: a header that promises far more bytes
-// than the compressed data could hold belongs to a damaged file.
-constexpr double kMaxDeflateRatio = 1100.0;
 
 // Zero bytes kept before each row buffer, so the pixel left of the first one reads as zero.
 constexpr size_t kRowPadding = 16;

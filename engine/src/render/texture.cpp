@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/service.h"
 #include "engine/trace.h"
+#include "png_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,39 @@ namespace engine {
 Ptr<Texture> Texture::create(Image image, std::string path, float scale)
 {
     return Ptr<Texture>(new Texture(std::move(image), std::move(path), scale));
+}
+
+Ptr<Texture> Texture::createFromPng(std::vector<uint8_t> file, std::string path, std::string name, float scale,
+                                    std::string& error)
+{
+    const std::optional<render::PngSize> size = render::checkPng(file, error);
+    if (!size) return nullptr;
+    Ptr<Texture> texture(new Texture(Image(), std::move(path), scale));
+    texture->m_width = size->width;
+    texture->m_height = size->height;
+    texture->m_file = std::move(file);
+    texture->m_file.shrink_to_fit();
+    texture->m_name = std::move(name);
+    return texture;
+}
+
+void Texture::decode() const
+{
+    std::string error;
+    std::optional<Image> image = render::decodePng(m_file, error);
+    if (image && (image->width() != m_width || image->height() != m_height)) {
+        image.reset();
+        error = "the pixels do not match the header";
+    }
+    // The bytes go either way: a file that failed stays failed, and is not decoded again.
+    std::vector<uint8_t>().swap(m_file);
+    if (image) {
+        m_image = std::move(*image);
+        return;
+    }
+    log("cannot read the picture %s: %s (found when it was first drawn; it shows nothing)", m_path.c_str(),
+        error.c_str());
+    traceMissing(m_name);
 }
 
 std::string Texture::fileName() const
@@ -72,11 +106,15 @@ Ptr<Texture> TextureCache::addImage(const std::string& name)
         // same picture every frame, and each attempt would decode and log anew.
         std::string stamp = fileStamp(path);
         if (auto it = m_unreadable.find(path); it != m_unreadable.end() && it->second == stamp) return nullptr;
-        if (std::optional<Image> image = Image::loadPng(path)) {
-            m_unreadable.erase(path);
-            Ptr<Texture> texture = Texture::create(std::move(*image), path, found.scale);
-            m_textures.emplace(path, texture);
-            return texture;
+        std::vector<uint8_t> file;
+        if (render::readPictureFile(path, file)) {
+            std::string error;
+            if (Ptr<Texture> texture = Texture::createFromPng(std::move(file), path, name, found.scale, error)) {
+                m_unreadable.erase(path);
+                m_textures.emplace(path, texture);
+                return texture;
+            }
+            log("cannot read the picture %s: %s", path.c_str(), error.c_str());
         }
         m_unreadable[path] = stamp;
     }

@@ -1,5 +1,7 @@
 #include "engine/sprite.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Sprite::Sprite()
@@ -78,10 +80,22 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToTarget)
                                    m_flipX ? r.getMaxX() : -r.getMinX(),
                                    m_flipY ? -r.getMinY() : r.getMaxY()};
     const Rect source = k == 1 ? r : Rect(r.getMinX() * k, r.getMinY() * k, r.size.width * k, r.size.height * k);
+    // A picture wholly outside the target draws no pixel; not asking for its pixels keeps a
+    // picture that has never been on screen (a panel slid away) from being decoded.
+    const AffineTransform toTarget = nodeToTarget * imageToContent;
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vec2 p = toTarget.apply({corner & 1 ? source.getMaxX() : source.getMinX(),
+                                       corner & 2 ? source.getMaxY() : source.getMinY()});
+        x0 = corner ? std::min(x0, p.x) : p.x, x1 = corner ? std::max(x1, p.x) : p.x;
+        y0 = corner ? std::min(y0, p.y) : p.y, y1 = corner ? std::max(y1, p.y) : p.y;
+    }
+    if (!(x1 > 0 && y1 > 0 && x0 < float(renderer.targetWidth()) && y0 < float(renderer.targetHeight())))
+        return;
     auto premultiply = [this](uint8_t c) { return uint8_t((unsigned(c) * m_opacity + 127) / 255); };
     Color4B modulate{premultiply(m_color.r), premultiply(m_color.g), premultiply(m_color.b),
                      m_opacity};
-    renderer.drawImage(m_texture->image(), source, nodeToTarget * imageToContent, modulate, m_blend);
+    renderer.drawImage(m_texture->image(), source, toTarget, modulate, m_blend);
 }
 
 Ptr<SpriteBatchNode> SpriteBatchNode::create(const std::string& pictureName, unsigned)

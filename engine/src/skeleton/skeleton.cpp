@@ -255,8 +255,8 @@ void SkeletonAnimation::bindPicture(const SkeletonAttachment& attachment, int fr
     // A page picture of another size than the atlas declares (a page scaled down for smaller
     // screens) holds the same regions scaled.
     const SkeletonAtlas::Page& page = m_atlas->pages()[size_t(region->page)];
-    const float sx = page.width > 0 ? float(b.texture->image().width()) / float(page.width) : 1;
-    const float sy = page.height > 0 ? float(b.texture->image().height()) / float(page.height) : 1;
+    const float sx = page.width > 0 ? float(b.texture->width()) / float(page.width) : 1;
+    const float sy = page.height > 0 ? float(b.texture->height()) / float(page.height) : 1;
     const AffineTransform declaredToPicture = AffineTransform::scaling(sx, sy);
     b.source = {float(region->x) * sx, float(region->y) * sy, float(region->pageWidth()) * sx,
                 float(region->pageHeight()) * sy};
