@@ -17,8 +17,10 @@
 
 class BathRig : public LevelRig {
 public:
-    explicit BathRig(const std::string& resources) : LevelRig(resources)
+    // `contentScale` above 1 draws with the pictures of the 2x set, as a dense screen does.
+    explicit BathRig(const std::string& resources, float contentScale = 1) : LevelRig(resources)
     {
+        director().setContentScale(contentScale);
         bath = enter<Flower_Bath>(1);
         frames(200);  // touch comes on after 3.08 s
     }
