@@ -89,7 +89,9 @@ std::optional<PngSize> checkPng(std::span<const uint8_t> bytes, std::string& err
         } else if (is("IEND")) {
             if (!haveData) return refuse("no pixel data");
             return size;
-        } else if (critical) {
+        } else if (critical && !haveData) {
+            // Before the pixels a reader must understand every critical chunk; after them libpng
+            // only checks their checksums.
             return refuse("an unknown critical chunk");
         }
         pos += 12 + size_t(length);
