@@ -68,6 +68,13 @@ bool build(SampleTable& table, const Image& image)
     return true;
 }
 
+// Whether `table` was made for the pixels `image` holds now.
+bool describes(const SampleTable& table, const Image& image)
+{
+    return table.pixels == image.row(0) && table.width == image.width() && table.height == image.height() &&
+           table.generation == image.generation();
+}
+
 }  // namespace
 
 Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1)
@@ -100,9 +107,7 @@ const SampleTable* existingSampleTable(const Image& image)
 {
     if (!sampleTablesAllowed()) return nullptr;
     const std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
-    const bool current = slot && slot->built && slot->pixels == image.row(0) && slot->width == image.width() &&
-                         slot->height == image.height() && slot->generation == image.generation();
-    return current ? slot.get() : nullptr;
+    return slot && slot->built && describes(*slot, image) ? slot.get() : nullptr;
 }
 
 const SampleTable* sampleTableFor(const Image& image)
@@ -110,8 +115,7 @@ const SampleTable* sampleTableFor(const Image& image)
     if (!sampleTablesAllowed() || image.empty() || int64_t(image.width()) * image.height() > kMaxSampleTableTexels)
         return nullptr;
     std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
-    const bool current = slot && slot->pixels == image.row(0) && slot->width == image.width() &&
-                         slot->height == image.height() && slot->generation == image.generation();
+    const bool current = slot && describes(*slot, image);
     const uint64_t lastDrawn = slot ? slot->lastDrawnFrame : 0;
     if (slot) slot->lastDrawnFrame = g_drawnFrames;
     if (current && slot->built) return slot.get();
