@@ -110,24 +110,21 @@ extern "C" {
 // The canvas's drawing size changed (pixels): the frame is drawn at that size from now on, at the
 // content scale of that size (the page asks for a frame above the design size only once the 2x
 // pictures are in the file system). When the picture set changes, the pictures on screen move to
-// the new set at once.
+// the new set at once (the texture cache moves every picture held).
 EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height)
 {
     if (!g_page || width <= 0 || height <= 0) return;
     if (g_page->frame.width() == width && g_page->frame.height() == height) return;
     engine::Director& director = web::director();
-    const float set = engine::TextureCache::current().pictureSetScale();
     director.setContentScale(engine::Director::contentScaleFor(width, height));
-    int swapped = 0;
-    if (engine::TextureCache::current().pictureSetScale() != set) {
-        if (engine::Scene* scene = director.getActiveScene()) swapped = web::swapPicturesToSet(*scene);
-    }
+    web::PictureSetCount count;
+    if (engine::Scene* scene = director.getActiveScene()) count = web::countPictureSets(*scene);
     g_page->frame = engine::Image(width, height);
     director.setRenderTarget(&g_page->frame);
     director.setSurfaceSize(width, height);
     director.drawScene(g_page->frame);
-    engine::log("web: frame %d x %d, content scale %g (%d pictures on screen swapped)", width, height,
-                double(director.getContentScale()), swapped);
+    engine::log("web: frame %d x %d, content scale %g (pictures on screen: %d of the set in use, %d of the other)",
+                width, height, double(director.getContentScale()), count.current, count.other);
 }
 
 // A touch of one finger (pointer id) at canvas pixels: phase 0 down, 1 move, 2 up, 3 cancelled.

@@ -5,7 +5,6 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 
-#include <cmath>
 #include <functional>
 #include <string>
 
@@ -45,27 +44,6 @@ void forEachSprite(engine::Node& root, const std::function<void(engine::Sprite&)
 }
 
 }  // namespace
-
-int swapPicturesToSet(engine::Node& root)
-{
-    int swapped = 0;
-    forEachSprite(root, [&swapped](engine::Sprite& sprite) {
-        engine::Texture* old = sprite.getTexture();
-        if (!old || ofCurrentSet(*old)) return;
-        const std::string name = resourceName(*old);
-        if (name.empty()) return;
-        engine::Ptr<engine::Texture> other = engine::TextureCache::current().addImage(name);
-        if (!other || other.get() == old) return;
-        const engine::Size was = old->contentSize(), now = other->contentSize();
-        if (std::abs(was.width - now.width) > 1 || std::abs(was.height - now.height) > 1) return;
-        // The rectangle is in design units: the same part of the picture in either set.
-        const engine::Rect rect = sprite.getTextureRect();
-        sprite.setTexture(std::move(other));
-        sprite.setTextureRect(rect);
-        swapped++;
-    });
-    return swapped;
-}
 
 PictureSetCount countPictureSets(engine::Node& root)
 {

@@ -1,12 +1,18 @@
 // Nodes, drawing order, actions' and timers' bookkeeping, the director, transitions, random source.
 #include "engine/action_manager.h"
+#include "engine/actions.h"
+#include "engine/animation.h"
 #include "engine/image.h"
 #include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/scheduler.h"
+#include "engine/skeleton.h"
+#include "engine/skeleton_atlas.h"
+#include "engine/skeleton_data.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/trace.h"
@@ -17,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <limits>
@@ -275,6 +282,23 @@ TEST(SpritePictures, AMissingPictureGivesAnEmptySpriteAndNewPicturesKeepItsPlace
     expectRect(missing->boundingBox(), 30, 40, 0, 0);
 }
 
+// A picture of one colour, green at the given level, written as a PNG.
+void writeGreenPicture(const std::filesystem::path& path, int w, int h, uint8_t green)
+{
+    Image image(w, h);
+    image.fill(0, green, 0, 255);
+    ASSERT_TRUE(image.saveToFile(path.string()));
+}
+
+// The names of the `missing` events sent while it is the trace sink.
+struct MissingNames : TraceSink {
+    void event(std::string_view ev, const nlohmann::json& fields) override
+    {
+        if (ev == "missing") names.push_back(fields["name"]);
+    }
+    std::vector<std::string> names;
+};
+
 // Picture sets: at a content scale above 1 a picture comes from the 2x set of its search folder,
 // shown at its design size; one missing there is the 1x picture, without a `missing` event; an
 // earlier folder's picture wins over a later folder's 2x one.
@@ -285,11 +309,7 @@ TEST(SpritePictures, DenserSetsAreFoundBesideTheirFolderAndShowAtDesignSize)
     fs::remove_all(root);
     fs::create_directories(root / "first" / "2x");
     fs::create_directories(root / "second" / "2x");
-    auto write = [](const fs::path& path, int w, int h, uint8_t green) {
-        Image image(w, h);
-        image.fill(0, green, 0, 255);
-        ASSERT_TRUE(image.saveToFile(path.string()));
-    };
+    const auto write = writeGreenPicture;
     write(root / "first" / "both.png", 4, 2, 100);
     write(root / "first" / "2x" / "both.png", 8, 4, 200);
     write(root / "first" / "plain.png", 6, 4, 100);
@@ -297,13 +317,7 @@ TEST(SpritePictures, DenserSetsAreFoundBesideTheirFolderAndShowAtDesignSize)
     write(root / "second" / "dense only.png", 3, 3, 100);
     write(root / "second" / "2x" / "dense only.png", 6, 6, 200);
 
-    struct Missing : TraceSink {
-        void event(std::string_view ev, const nlohmann::json& fields) override
-        {
-            if (ev == "missing") names.push_back(fields["name"]);
-        }
-        std::vector<std::string> names;
-    } missing;
+    MissingNames missing;
     setTraceSink(&missing);
     scene_test::PictureServices services;
     services.files.setSearchPaths({(root / "first").string(), (root / "second").string()});
@@ -348,6 +362,146 @@ TEST(SpritePictures, DenserSetsAreFoundBesideTheirFolderAndShowAtDesignSize)
     }
     EXPECT_TRUE(missing.names.empty());
     Director::setCurrent(nullptr);
+    setTraceSink(nullptr);
+    fs::remove_all(root);
+}
+
+// A change of picture set while a screen runs: every picture held moves to the new set in place,
+// whoever holds it (a sprite, a frame animation, a skeleton's page, a particle system), and shows
+// its new pixels at the same design size; a picture with no usable form in the other set (none,
+// a damaged file, another design size) keeps the one it has, without a `missing` event.
+TEST(SpritePictures, PicturesHeldFollowAChangeOfSet)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("moonpetal_follow_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "2x");
+    const auto write = writeGreenPicture;
+    // 1x pictures green 100, 2x ones green 200.
+    for (const char* name : {"still.png", "wing1.png", "wing2.png", "dot.png", "plain.png", "broken.png", "odd.png"})
+        write(root / name, 40, 40, 100);
+    for (const char* name : {"still.png", "wing1.png", "wing2.png", "dot.png"}) write(root / "2x" / name, 80, 80, 200);
+    write(root / "2x" / "odd.png", 100, 100, 200);
+    std::ofstream(root / "2x" / "broken.png") << "not a picture";
+    // The skeleton's page: 8 x 8 declared; its 2x form has a red top-left quarter, so regions
+    // still cut in the 1x page's pixels would show red.
+    write(root / "page.png", 8, 8, 100);
+    {
+        Image page(16, 16);
+        page.fill(0, 200, 0, 255);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) page.pixel(x, y)[0] = 255, page.pixel(x, y)[1] = 0;
+        ASSERT_TRUE(page.saveToFile((root / "2x" / "page.png").string()));
+    }
+
+    MissingNames missing;
+    setTraceSink(&missing);
+    setLogEnabled(false);
+    {
+        scene_test::PictureServices services;
+        services.files.setSearchPaths({root.string()});
+        Director director;
+        Director::setCurrent(&director);
+
+        // Each holder fills a 40-unit square; the centres are where the frame is looked at.
+        Ptr<Scene> scene = Scene::create();
+        auto place = [&](Ptr<Node> node, float x) {
+            node->setPosition(x, 100);
+            scene->addChild(node);
+        };
+        place(Sprite::create("still.png"), 50);
+        Ptr<Sprite> wings = Sprite::create("wing1.png");
+        place(wings, 110);
+        wings->runAction(RepeatForever::create(Animate::create(
+            Animation::createWithPictures({"wing1.png", "wing2.png"}, 0.1f))));
+        auto skeletonData = SkeletonData::parse(R"({"skeleton": {"spine": "4.1"}, "bones": [{"name": "root"}],
+          "slots": [{"name": "s", "bone": "root", "attachment": "pic"}],
+          "skins": [{"name": "default", "attachments": {"s": {"pic": {"width": 40, "height": 40}}}}]})");
+        auto atlas = SkeletonAtlas::parse("page.png\nsize: 8, 8\npic\nbounds: 0, 0, 8, 8\n");
+        ASSERT_TRUE(skeletonData && atlas);
+        place(SkeletonAnimation::createWithData(std::make_shared<const SkeletonData>(std::move(*skeletonData)),
+                                                std::make_shared<const SkeletonAtlas>(std::move(*atlas)),
+                                                {TextureCache::current().addImage("page.png")}, "pic.json"),
+              170);
+        EmitterConfig config;
+        config.totalParticles = 1;
+        config.emissionRate = 1000;
+        config.life = {100, 0};
+        config.startSize = {20, 0};
+        config.startColor = config.endColor = {1, 1, 1, 1};
+        config.blend = BlendFunc::fromGl(1, 771);
+        Ptr<ParticleSystem> particles = ParticleSystem::createWithConfig(config, TextureCache::current().addImage("dot.png"));
+        place(particles, 230);
+        const char* const kept[] = {"plain.png", "broken.png", "odd.png"};
+        for (int i = 0; i < 3; ++i) place(Sprite::create(kept[i]), 290 + 60 * float(i));
+        director.runWithScene(scene);
+
+        struct Shown {
+            uint8_t red, green;
+        };
+        // The colour at design point (x, y) of the frame drawn at the content scale.
+        auto shownAt = [&](const Image& frame, float x, float y) {
+            const float s = director.getContentScale();
+            const uint8_t* p = frame.pixel(int(x * s), int((1024 - y) * s));
+            return Shown{p[0], p[1]};
+        };
+        auto drawn = [&] {
+            director.runFrame();
+            const PixelSize size = director.getFramePixelSize();
+            Image frame(size.width, size.height);
+            director.drawScene(frame);
+            return frame;
+        };
+        // At scale 1 the particle is drawn 40 pixels wide through a node scale of 2, as it is
+        // at scale 2 afterwards, so a drawn-ahead copy of the old pixels would be found again.
+        particles->setScale(2);
+        Image before = drawn();
+        EXPECT_EQ(shownAt(before, 50, 100).green, 100);
+        EXPECT_EQ(shownAt(before, 230, 100).green, 100);
+        director.runFrame();
+        director.runFrame();
+
+        ASSERT_TRUE(director.setContentScale(2));
+        particles->setScale(1);
+        for (int frame = 0; frame < 8; ++frame) {   // through both wing pictures
+            Image after = drawn();
+            SCOPED_TRACE(frame);
+            const struct {
+                const char* what;
+                float x, y;
+                uint8_t red, green;
+            } looks[] = {
+                {"sprite", 50, 100, 0, 200},
+                {"frame animation", 110, 100, 0, 200},
+                {"skeleton page, bottom right", 180, 90, 0, 200},
+                {"skeleton page, top left", 160, 110, 255, 0},
+                {"particle", 230, 100, 0, 200},
+                {"no 2x picture", 290, 100, 0, 100},
+                {"damaged 2x picture", 350, 100, 0, 100},
+                {"2x picture of another size", 410, 100, 0, 100},
+            };
+            for (const auto& look : looks) {
+                const Shown shown = shownAt(after, look.x, look.y);
+                EXPECT_EQ(shown.red, look.red) << look.what;
+                EXPECT_EQ(shown.green, look.green) << look.what;
+            }
+        }
+        // The held pictures are those the cache gives out now, each at its design size.
+        EXPECT_EQ(wings->getTexture()->scale(), 2);
+        EXPECT_EQ(wings->getContentSize(), Size(40, 40));
+        EXPECT_EQ(TextureCache::current().addImage("still.png")->scale(), 2);
+        EXPECT_EQ(TextureCache::current().addImage("broken.png")->scale(), 1);
+
+        // And back: a step down to scale 1 shows the 1x pictures again.
+        ASSERT_TRUE(director.setContentScale(1));
+        particles->setScale(2);
+        Image back = drawn();
+        for (float x : {50.0f, 110.0f, 230.0f, 290.0f}) EXPECT_EQ(shownAt(back, x, 100).green, 100) << x;
+        director.end();
+        Director::setCurrent(nullptr);
+    }
+    EXPECT_TRUE(missing.names.empty()) << missing.names.front();
+    setLogEnabled(true);
     setTraceSink(nullptr);
     fs::remove_all(root);
 }

@@ -122,7 +122,8 @@ public:
     // design units. Pictures come from the picture set nearest above (see TextureCache), labels
     // are rendered at the pixel size, render textures hold their canvases at the scaled size.
     // A scale outside 1..3 (or not a number) is refused: false, a log line, the scale stays.
-    // Changing it empties the texture cache, so pictures asked for later come from the new set.
+    // A change of picture set moves the pictures held to the new set (see TextureCache), so what
+    // is on screen shows the new set from the next frame, as pictures asked for later do.
     static constexpr float kMinContentScale = 1.0f;
     static constexpr float kMaxContentScale = 3.0f;
     bool setContentScale(float scale);

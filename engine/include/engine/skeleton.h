@@ -113,6 +113,9 @@ private:
 
     void bind(std::shared_ptr<const SkeletonData> data, std::shared_ptr<const SkeletonAtlas> atlas,
               std::vector<Ptr<Texture>> pages);
+    // Binds every attachment's pictures to the pages as they are now; `report` logs those with no
+    // region.
+    void bindPictures(bool report);
     void refreshPose();
 
     std::string m_name;
@@ -121,6 +124,8 @@ private:
     std::unique_ptr<SkeletonPose> m_pose;
     std::unique_ptr<AnimationState> m_state;
     std::vector<Binding> m_bindings; // by SkeletonAttachment::index (+ sequence frame)
+    std::vector<Ptr<Texture>> m_pages;
+    std::vector<uint32_t> m_pageVersions; // each page's version when the bindings were made
     // Scratch of the draw: vertices in skeleton space and in target pixels, and the clipper.
     std::vector<float> m_world, m_target;
     std::unique_ptr<class SkeletonClipper> m_clipper;

@@ -15,7 +15,12 @@
 // (pixel size / scale). At a content scale above 1 the cache looks a picture up in the denser set
 // first: in each search folder, the subfolder `2x/` (same names), then the folder itself, so a
 // picture missing from the 2x set is the 1x one, drawn at the same design size, and a folder
-// earlier on the path still wins over a later one whatever its set.
+// earlier on the path still wins over a later one whatever its set. A 2x picture that cannot be
+// read gives way to the 1x one in the same way. When the set changes, every picture read from a
+// file that is still held (by sprites, frame animations, skeleton pages, particle systems, menu
+// items) moves to its file in the new set in place, so whatever holds it shows the new set's
+// pixels from the next frame; a picture whose other form is missing, unreadable or of another
+// design size keeps the one it has.
 #pragma once
 
 #include "engine/geometry.h"
@@ -24,9 +29,12 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
+
+class TextureCache;
 
 class Texture : public Ref {
 public:
@@ -68,14 +76,23 @@ public:
     const std::string& path() const { return m_path; }
     // The file name without folders ("Main Screen.png"): what the runner calls a node's picture.
     std::string fileName() const;
+    // Moves on each time the texture is moved to another file (a change of picture set): what was
+    // derived from its pixels or its pixel size is then out of date.
+    uint32_t version() const { return m_version; }
+
+protected:
+    ~Texture() override;
 
 private:
+    friend class TextureCache;
     Texture(Image image, std::string path, float scale)
         : m_image(std::move(image)), m_width(m_image.width()), m_height(m_image.height()), m_path(std::move(path)),
           m_scale(scale > 0 ? scale : 1.0f)
     {
     }
     void decode() const;
+    // Takes over the picture of `other` (a texture just read from another file of the same name).
+    void takePicture(Texture& other);
 
     mutable Image m_image;
     // The PNG file until the pixels are decoded from it, and the name it was asked for by.
@@ -84,10 +101,19 @@ private:
     int m_width = 0, m_height = 0;
     std::string m_path;
     float m_scale = 1.0f;
+    uint32_t m_version = 0;
+    // The cache that read it from a file and moves it with the picture set; none for pictures
+    // made in memory, and once the cache is gone.
+    TextureCache* m_cache = nullptr;
 };
 
 class TextureCache {
 public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
     // The texture for a picture name, read through the resource search path on first use. A
     // missing or unreadable picture gives nullptr, logs once and sends one `missing` trace event
     // per name.
@@ -96,8 +122,9 @@ public:
     Ptr<Texture> addImage(Image image, const std::string& key);
     void removeAllTextures();
     // The content scale pictures are looked up for: above 1 the 2x set comes first. A change of
-    // set forgets the cached pictures (without a trace event: nothing the game asked for).
-    void setContentScale(float scale);
+    // set forgets the pictures only the cache holds (without a trace event: nothing the game asked
+    // for) and moves those still held to the new set; returns how many moved.
+    int setContentScale(float scale);
     // The scale of the picture set in use: 1, or 2 at any content scale above 1.
     float pictureSetScale() const { return m_setScale; }
     // The subfolder of a search folder that holds the 2x set.
@@ -119,16 +146,24 @@ public:
     static bool hasCurrent();
 
 private:
+    friend class Texture;
     struct Found {
         std::string path;
         float scale = 1.0f;
     };
-    Found findPicture(const std::string& name) const;
+    // The file to read a picture from and, when that is a 2x picture, the 1x one to fall back on.
+    std::vector<Found> findPicture(const std::string& name) const;
+    // A texture of the file (nullptr, logged, when it cannot be read).
+    Ptr<Texture> readPicture(const Found& found, const std::string& name);
+    // Moves a held texture to its file in the current set; whether it moved.
+    bool moveToSet(Texture& texture);
 
     float m_setScale = 1.0f;
     std::unordered_map<std::string, Ptr<Texture>> m_textures;
     // Full paths of files that could not be read, with the size and time they had then.
     std::unordered_map<std::string, std::string> m_unreadable;
+    // Every texture read from a file that is alive now, held by the cache or not.
+    std::unordered_set<Texture*> m_fromFiles;
 };
 
 }  // namespace engine

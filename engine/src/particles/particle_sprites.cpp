@@ -43,8 +43,15 @@ ParticleSprites::~ParticleSprites()
     if (found != sets.end() && found->second == this) sets.erase(found);
 }
 
-ParticleSprites::ParticleSprites(Ptr<Texture> texture) : m_texture(std::move(texture))
+ParticleSprites::ParticleSprites(Ptr<Texture> texture) : m_texture(std::move(texture)) { examine(); }
+
+void ParticleSprites::examine()
 {
+    m_textureVersion = m_texture->version();
+    m_sprites.clear();
+    m_bytes = 0;
+    m_refusals = 0;
+    m_round = false;
     // Round when the picture turned by an odd angle matches the picture itself: compared over the
     // inscribed disc (corners leave the square when turned), allowing for resampling blur.
     const Image& picture = m_texture->image();
@@ -95,6 +102,8 @@ bool ParticleSprites::sweep()
 
 const ParticleSprite* ParticleSprites::sprite(int width, int height, int turnStep)
 {
+    if (m_texture->version() != m_textureVersion) [[unlikely]]
+        examine();
     if (m_round) turnStep = 0;
     uint64_t key = keyOf(width, height, turnStep);
     auto found = m_sprites.find(key);

@@ -55,6 +55,9 @@ private:
     explicit ParticleSprites(Ptr<Texture> texture);
     // Frees the sprites not asked for since the last sweep; false when every sprite is in use.
     bool sweep();
+    // Looks at the texture's pixels anew (whether it is round), dropping the sprites drawn from
+    // what it held before (the texture moved to another picture set).
+    void examine();
 
     struct Entry {
         ParticleSprite sprite;
@@ -65,6 +68,7 @@ private:
     size_t m_bytes = 0;
     uint32_t m_refusals = 0;   // sprites not made since the budget was last found full
     bool m_round = false;
+    uint32_t m_textureVersion = 0;   // the texture's version the sprites were drawn from
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +52,22 @@ void Texture::decode() const
     traceMissing(m_name);
 }
 
+Texture::~Texture()
+{
+    if (m_cache) m_cache->m_fromFiles.erase(this);
+}
+
+void Texture::takePicture(Texture& other)
+{
+    m_image = std::move(other.m_image);
+    m_file = std::move(other.m_file);
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_path = std::move(other.m_path);
+    m_scale = other.m_scale;
+    ++m_version;
+}
+
 std::string Texture::fileName() const
 {
     size_t slash = m_path.find_last_of('/');
@@ -72,55 +89,95 @@ std::string fileStamp(const std::string& path)
 
 }  // namespace
 
-TextureCache::Found TextureCache::findPicture(const std::string& name) const
+std::vector<TextureCache::Found> TextureCache::findPicture(const std::string& name) const
 {
     const FileUtils& files = FileUtils::current();
     if (m_setScale > 1 && name.front() != '/') {
         std::error_code error;
+        std::vector<Found> found;
         for (const std::string& folder : files.searchPaths()) {
-            for (const Found& candidate : {Found{folder + kDenseSetFolder + name, m_setScale}, Found{folder + name, 1}})
-                if (std::filesystem::is_regular_file(candidate.path, error)) return candidate;
+            for (const Found& candidate : {Found{folder + kDenseSetFolder + name, m_setScale}, Found{folder + name, 1}}) {
+                if (!std::filesystem::is_regular_file(candidate.path, error)) continue;
+                found.push_back(candidate);
+                if (candidate.scale == 1) return found;
+            }
         }
-        return {};
+        return found;
     }
-    return {files.fullPathForFilename(name), 1};
+    std::string path = files.fullPathForFilename(name);
+    if (path.empty()) return {};
+    return {Found{std::move(path), 1}};
 }
 
-void TextureCache::setContentScale(float scale)
+Ptr<Texture> TextureCache::readPicture(const Found& found, const std::string& name)
+{
+    // An unreadable file is read again only once it has changed: the game may ask for the same
+    // picture every frame, and each attempt would decode and log anew.
+    std::string stamp = fileStamp(found.path);
+    if (auto it = m_unreadable.find(found.path); it != m_unreadable.end() && it->second == stamp) return nullptr;
+    std::vector<uint8_t> file;
+    if (render::readPictureFile(found.path, file)) {
+        std::string error;
+        if (Ptr<Texture> texture = Texture::createFromPng(std::move(file), found.path, name, found.scale, error)) {
+            m_unreadable.erase(found.path);
+            return texture;
+        }
+        log("cannot read the picture %s: %s", found.path.c_str(), error.c_str());
+    }
+    m_unreadable[found.path] = stamp;
+    return nullptr;
+}
+
+int TextureCache::setContentScale(float scale)
 {
     const float set = scale > 1 ? 2.0f : 1.0f;
-    if (set == m_setScale) return;
+    if (set == m_setScale) return 0;
     m_setScale = set;
+    // Pictures only the cache holds go (and leave m_fromFiles as they do).
     m_textures.clear();
     m_unreadable.clear();
+    int moved = 0;
+    const std::vector<Texture*> held(m_fromFiles.begin(), m_fromFiles.end());
+    for (Texture* texture : held) moved += moveToSet(*texture) ? 1 : 0;
+    return moved;
+}
+
+bool TextureCache::moveToSet(Texture& texture)
+{
+    bool moved = false;
+    for (const Found& found : findPicture(texture.m_name)) {
+        if (found.path == texture.path()) break;
+        Ptr<Texture> other = readPicture(found, texture.m_name);
+        if (!other) continue;
+        // Holders keep rectangles in design units: only a picture of the same design size can stand in.
+        const Size was = texture.contentSize(), now = other->contentSize();
+        if (std::abs(was.width - now.width) <= 1 && std::abs(was.height - now.height) <= 1) {
+            texture.takePicture(*other);
+            moved = true;
+        }
+        break;
+    }
+    // Asked for again, the picture is this texture, shared as before.
+    m_textures.emplace(texture.path(), Ptr<Texture>(&texture));
+    return moved;
 }
 
 Ptr<Texture> TextureCache::addImage(const std::string& name)
 {
     if (name.empty()) return nullptr;
-    const Found found = findPicture(name);
-    const std::string& path = found.path;
-    if (!path.empty()) {
-        if (auto it = m_textures.find(path); it != m_textures.end()) return it->second;
-        // An unreadable file is read again only once it has changed: the game may ask for the
-        // same picture every frame, and each attempt would decode and log anew.
-        std::string stamp = fileStamp(path);
-        if (auto it = m_unreadable.find(path); it != m_unreadable.end() && it->second == stamp) return nullptr;
-        std::vector<uint8_t> file;
-        if (render::readPictureFile(path, file)) {
-            std::string error;
-            if (Ptr<Texture> texture = Texture::createFromPng(std::move(file), path, name, found.scale, error)) {
-                m_unreadable.erase(path);
-                m_textures.emplace(path, texture);
-                return texture;
-            }
-            log("cannot read the picture %s: %s", path.c_str(), error.c_str());
+    const std::vector<Found> found = findPicture(name);
+    for (const Found& candidate : found) {
+        if (auto it = m_textures.find(candidate.path); it != m_textures.end()) return it->second;
+        if (Ptr<Texture> texture = readPicture(candidate, name)) {
+            texture->m_cache = this;
+            m_fromFiles.insert(texture.get());
+            m_textures.emplace(candidate.path, texture);
+            return texture;
         }
-        m_unreadable[path] = stamp;
     }
     // Reported once per name, even after the cache is emptied: the game asks for some pictures
     // every frame.
-    if (traceMissing(name) && path.empty()) log("missing picture %s", name.c_str());
+    if (traceMissing(name) && found.empty()) log("missing picture %s", name.c_str());
     return nullptr;
 }
 
@@ -131,6 +188,13 @@ Ptr<Texture> TextureCache::addImage(Image image, const std::string& key)
     Ptr<Texture> texture = Texture::create(std::move(image), key);
     m_textures.emplace(key, texture);
     return texture;
+}
+
+TextureCache::~TextureCache()
+{
+    // Textures held elsewhere outlive the cache; they no longer follow a set.
+    for (Texture* texture : m_fromFiles) texture->m_cache = nullptr;
+    m_fromFiles.clear();
 }
 
 void TextureCache::removeAllTextures()

@@ -212,9 +212,17 @@ void SkeletonAnimation::bind(std::shared_ptr<const SkeletonData> data,
             log("skeleton \"%s\": two-colour tinted slots are drawn with their light colour",
                 m_name.c_str());
     }
+    m_pages = std::move(pages);
     if (!m_atlas)
         return;
+    bindPictures(true);
+}
 
+void SkeletonAnimation::bindPictures(bool report)
+{
+    m_pageVersions.clear();
+    for (const Ptr<Texture>& page : m_pages) m_pageVersions.push_back(page ? page->version() : 0);
+    const std::vector<Ptr<Texture>>& pages = m_pages;
     int unmatched = 0;
     std::string firstUnmatched;
     for (const SkeletonSkin& skin : m_data->skins())
@@ -229,7 +237,7 @@ void SkeletonAnimation::bind(std::shared_ptr<const SkeletonData> data,
                 else
                     bindPicture(attachment, 0, attachment.path, pages, unmatched, firstUnmatched);
             }
-    if (unmatched > 0)
+    if (unmatched > 0 && report)
         log("skeleton \"%s\": %d attachment(s) have no atlas region (first: \"%s\"); they are not "
             "shown",
             m_name.c_str(), unmatched, firstUnmatched.c_str());
@@ -395,6 +403,12 @@ void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& nodeToTa
 {
     if (!m_pose || m_opacity == 0 || !m_atlas)
         return;
+    // A page moved to another picture set has another pixel size: the regions are found anew.
+    for (size_t page = 0; page < m_pages.size(); ++page)
+        if (m_pages[page] && m_pages[page]->version() != m_pageVersions[page]) {
+            bindPictures(false);
+            break;
+        }
     refreshPose();
     const auto& slots = m_pose->slots();
     SkeletonClipper& clipper = *m_clipper;
