@@ -393,9 +393,10 @@ void Runner::dump(const std::vector<std::string>& words)
 void Runner::screenshot(const std::string& path)
 {
     auto& director = engine::Director::current();
-    // Drawn at the content scale; every figure in the trace stays in design units.
-    const float scale = director.getContentScale();
-    engine::Image frame(int(std::lround(m_width * scale)), int(std::lround(m_height * scale)));
+    // The frame a window at the content scale draws, 768 S x 1024 S, whatever surface the script
+    // launched with; every figure in the trace stays in design units.
+    const engine::PixelSize size = director.getFramePixelSize();
+    engine::Image frame(size.width, size.height);
     director.drawScene(frame);
     if (!frame.saveToFile(path, false)) throw "could not write the screenshot " + quoteWord(path);
 }

@@ -30,7 +30,7 @@ struct RunnerOptions {
     uint32_t seed = 1;
     std::string dataDir;      // writable folder; empty: a fresh temporary folder
     std::string assetsDir;    // resource folder
-    // Content scale (1..3): frames and screenshots are drawn at the surface size times this.
+    // Content scale (1..3): frames and screenshots are drawn at 768 x 1024 times this.
     float scale = 1.0f;
     // Draws every frame it steps into a frame of 768 x 1024 times the scale, as a window at that
     // content scale does (the pixels are not kept or written); the trace stays the same.

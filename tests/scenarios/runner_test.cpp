@@ -335,19 +335,32 @@ TEST_F(RunnerTest, ScriptErrorsNameTheLineAndExitWithTwo)
     }
 }
 
-TEST_F(RunnerTest, ScreenshotWritesTheFrame)
+// A screenshot is the frame a window at the content scale draws, 768 S x 1024 S, whatever
+// surface the script launched with.
+TEST_F(RunnerTest, ScreenshotWritesTheFrameAtTheContentScale)
 {
-    fs::path shot = m_dir / "shot.png";
-    RunResult r = run("launch 200 100\nframes 1\nscreenshot \"" + shot.string() + "\"\n");
-    ASSERT_EQ(r.status, 0) << r.errors;
-    auto image = engine::Image::loadPng(shot.string());
-    ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->width(), 200);
-    EXPECT_EQ(image->height(), 100);
-    // The button's centre (200, 300) of the design frame is red on the screenshot.
-    const uint8_t* p = image->pixel(200 * 200 / 768, 100 - 300 * 100 / 1024);
-    EXPECT_GT(p[0], 200);
-    EXPECT_LT(p[1], 50);
+    struct Case {
+        const char* surface;
+        float scale;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"200 100", 1, 768, 1024}, {"768 1024", 1.5f, 1152, 1536}, {"1536 2048", 2, 1536, 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surface);
+        fs::path shot = m_dir / "shot.png";
+        RunResult r = run("launch " + std::string(c.surface) + "\nframes 1\nscreenshot \"" + shot.string() + "\"\n",
+                          [&](runner::RunnerOptions& options) { options.scale = c.scale; });
+        ASSERT_EQ(r.status, 0) << r.errors;
+        auto image = engine::Image::loadPng(shot.string());
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->width(), c.width);
+        EXPECT_EQ(image->height(), c.height);
+        // The button's centre (200, 300) of the design frame is red on the screenshot.
+        const uint8_t* p = image->pixel(int(200 * c.scale), int((1024 - 300) * c.scale));
+        EXPECT_GT(p[0], 200);
+        EXPECT_LT(p[1], 50);
+    }
 }
 
 TEST_F(RunnerTest, DrawnFramesAreDrawnAtTheScaleAndLeaveTheTraceAsItIs)
