@@ -93,6 +93,19 @@ TEST(RendererPaths, VectorBodiesMatchTheScalarReference)
         ColorMask mask = i % 11 == 0 ? ColorMask::alphaOnly() : ColorMask::all();
         draws.push_back({source, toTarget, modulates[i % 4], blends[(i / 4) % 4], mask});
     }
+    // Pictures not turned, scaled in height only (one texel per pixel across, as squashed layers
+    // are drawn) or both ways, at whole and fractional offsets: rows that keep to one pair of
+    // source rows.
+    for (int i = 0; i < 60; ++i) {
+        const Rect& source = sources[i % 5];
+        const float across = i % 3 == 0 ? 0.3f + 2.5f * unit(rng) : i % 7 == 0 ? -1.0f : 1.0f;
+        const float down = 0.3f + 2.5f * unit(rng);
+        const float x = i % 4 == 1 ? std::round(unit(rng) * 60) : unit(rng) * 60, y = unit(rng) * 50;
+        const AffineTransform toTarget = AffineTransform::translation(x, y) * AffineTransform::scaling(across, down) *
+                                         AffineTransform::translation(-source.getMinX(), -source.getMinY());
+        draws.push_back({source, toTarget, modulates[(i / 2) % 4], blends[i % 3 ? 0 : (i / 3) % 4],
+                         i % 11 == 0 ? ColorMask::alphaOnly() : ColorMask::all()});
+    }
     const Image reference = drawAll(picture, draws, Path::Scalar);
     for (Path path : vectorPaths()) {
         const Image fast = drawAll(picture, draws, path);
@@ -293,6 +306,38 @@ TEST(RendererPaths, SampleTablesFollowChangesToThePicture)
         }
         ++step;
     }
+}
+
+TEST(RendererPaths, KeptFootprintsFollowChangesToThePicture)
+{
+    // The transparent surround of a picture, once found, is kept with it until its pixels change:
+    // texels painted into the surround afterwards are drawn, with and without sample tables, on
+    // every path.
+    std::mt19937 rng(23);
+    const Image blob = blobPicture(rng, 90, 80, 20);
+    std::vector<Draw> draws;
+    for (float turn : {0.0f, 0.5f})
+        draws.push_back({Rect(0, 0, 90, 80),
+                         AffineTransform::translation(50, 45) *
+                             AffineTransform{std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 0, 0} *
+                             AffineTransform::translation(-45, -40),
+                         {255, 255, 255, 255}, BlendFunc::premultipliedAlpha(), ColorMask::all()});
+    std::vector<Path> paths = vectorPaths();
+    paths.push_back(Path::Scalar);
+    for (bool tables : {true, false}) {
+        engine::processSwitches().sampleTables = tables;
+        for (Path path : paths) {
+            Image picture = blob.clone();
+            for (int i = 0; i < 2; ++i) drawAll(picture, draws, path, 100, 90);
+            for (int x : {40, 88}) std::memset(picture.pixel(x, 2), 0xff, 4);
+            engine::processSwitches().footprintCuts = false;
+            const Image reference = drawAll(picture, draws, Path::Scalar, 100, 90);
+            engine::processSwitches().footprintCuts = true;
+            EXPECT_EQ(differingPixels(drawAll(picture, draws, path, 100, 90), reference), 0)
+                << nameOf(path) << (tables ? " with" : " without") << " sample tables";
+        }
+    }
+    engine::processSwitches().sampleTables = true;
 }
 
 TEST(RendererPaths, SampleTablesGiveTheirMemoryBack)

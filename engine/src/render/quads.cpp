@@ -143,20 +143,22 @@ bool setUpCut(const QuadDraw& quad, const DrawClass& c, const Placement& p, Span
 {
     s.cutCount = 0;
     const SampleSpan& sample = s.sample;
-    // A picture with a sample table keeps the footprint of all its texels. Otherwise the scan pays
-    // off when the picture has no more texels than the draw covers pixels, and not for small
-    // pictures: there (measured on 40 x 40 sprites) the scan and the extra bounds per row cost
-    // more than the few pixels they save.
+    // A picture with a sample table, or whose footprint a draw found before, keeps the footprint
+    // of all its texels. Otherwise the scan pays off when the picture has no more texels than the
+    // draw covers pixels, and not for small pictures: there (measured on 40 x 40 sprites) the scan
+    // and the extra bounds per row cost more than the few pixels they save.
     const double texels = double(sample.maxX - sample.minX + 1) * double(sample.maxY - sample.minY + 1);
     const AffineTransform& m = quad.toTarget;
     const double covered = std::abs(double(m.a) * m.d - double(m.b) * m.c) * (p.u1 - p.u0) * (p.v1 - p.v0);
-    const SampleTable* table = s.bilinear.table;
-    const bool keptFootprint = table && table->coversWhole(sample.minX, sample.minY, sample.maxX, sample.maxY);
-    if (!s.sampled || !c.zeroKeepsTarget || !footprintCutsAllowed() ||
-        !(keptFootprint || (texels >= kMinFootprintTexels && texels <= 2 * covered + 1024)))
-        return true;
-    const Footprint f = keptFootprint ? table->footprint
-                                      : findFootprint(*s.image, sample.minX, sample.minY, sample.maxX, sample.maxY);
+    if (!s.sampled || !c.zeroKeepsTarget || !footprintCutsAllowed()) return true;
+    // The footprint of a whole picture is found once for its pixels (or with its table) and kept.
+    const bool whole = sample.minX == 0 && sample.minY == 0 && sample.maxX == s.image->width() - 1 &&
+                       sample.maxY == s.image->height() - 1;
+    const Footprint* kept = whole ? knownFootprint(*s.image) : nullptr;
+    if (!(kept || (texels >= kMinFootprintTexels && texels <= 2 * covered + 1024))) return true;
+    const Footprint f = kept    ? *kept
+                        : whole ? wholeFootprint(*s.image)
+                                : findFootprint(*s.image, sample.minX, sample.minY, sample.maxX, sample.maxY);
     if (!f.any) return false;
     // A texel at column x reaches samples at u in (x - 0.5, x + 1.5), and the clamp moves a
     // sample by at most half a texel: u in [x - 1, x + 2] covers both (and y alike).

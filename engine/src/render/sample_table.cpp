@@ -60,7 +60,8 @@ bool build(SampleTable& table, const Image& image)
         for (int x = 0; x < w; ++x) out[x + 1] = interleave(upper[x], lower[x]);
         out[w + 1] = interleave(upper[w - 1], lower[w - 1]);
     }
-    table.footprint = findFootprint(image, 0, 0, w - 1, h - 1);
+    if (!table.footprintKnown) table.footprint = findFootprint(image, 0, 0, w - 1, h - 1);
+    table.footprintKnown = true;
     table.built = true;
     table.lastDrawnFrame = g_drawnFrames;
     std::lock_guard<std::mutex> lock(g_builtMutex);
@@ -73,6 +74,20 @@ bool describes(const SampleTable& table, const Image& image)
 {
     return table.pixels == image.row(0) && table.width == image.width() && table.height == image.height() &&
            table.generation == image.generation();
+}
+
+// Makes `slot` describe the pixels `image` holds now, with nothing known of them yet. `draws`:
+// the unchanged draws counted so far, -1 when this is no draw that counts (see `sampleTableFor`).
+void takeNote(std::unique_ptr<SampleTable>& slot, const Image& image, int64_t draws)
+{
+    if (!slot) slot = std::make_unique<SampleTable>();
+    slot->pixels = image.row(0);
+    slot->width = image.width(), slot->height = image.height();
+    slot->generation = image.generation();
+    slot->unchangedDraws = draws;
+    slot->lastDrawnFrame = g_drawnFrames;
+    slot->footprintKnown = false;
+    release(*slot);
 }
 
 }  // namespace
@@ -110,6 +125,25 @@ const SampleTable* existingSampleTable(const Image& image)
     return slot && slot->built && describes(*slot, image) ? slot.get() : nullptr;
 }
 
+const Footprint* knownFootprint(const Image& image)
+{
+    const std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
+    return slot && slot->footprintKnown && describes(*slot, image) ? &slot->footprint : nullptr;
+}
+
+const Footprint& wholeFootprint(const Image& image)
+{
+    std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
+    // Looking for the footprint is no draw towards a table: the first draw that counts only takes
+    // note of the pixels, as ever.
+    if (!slot || !describes(*slot, image)) takeNote(slot, image, -1);
+    if (!slot->footprintKnown) {
+        slot->footprint = findFootprint(image, 0, 0, image.width() - 1, image.height() - 1);
+        slot->footprintKnown = true;
+    }
+    return slot->footprint;
+}
+
 const SampleTable* sampleTableFor(const Image& image)
 {
     if (!sampleTablesAllowed() || image.empty() || int64_t(image.width()) * image.height() > kMaxSampleTableTexels)
@@ -121,13 +155,7 @@ const SampleTable* sampleTableFor(const Image& image)
     if (current && slot->built) return slot.get();
     if (!current) {
         // The first draw of these pixels only takes note of them.
-        if (!slot) slot = std::make_unique<SampleTable>();
-        slot->pixels = image.row(0);
-        slot->width = image.width(), slot->height = image.height();
-        slot->generation = image.generation();
-        slot->unchangedDraws = 0;
-        slot->lastDrawnFrame = g_drawnFrames;
-        release(*slot);
+        takeNote(slot, image, 0);
         return nullptr;
     }
     // Draws far apart do not pay for a table: the count is of draws close together (a picture

@@ -44,9 +44,10 @@ struct SampleTable {
     // entry (x, y) at index (y + 1) x stride + x + 1.
     std::vector<uint64_t> entries;
     int stride = 0;
-    // The footprint of the whole picture, so that draws of small pictures can skip their
-    // transparent surround without scanning for it each time.
+    // The footprint of the whole picture once a draw or the table has looked for it, so that draws
+    // can skip its transparent surround without scanning for it each time (with or without a table).
     Footprint footprint;
+    bool footprintKnown = false;
 
     const uint64_t* at(int x, int y) const { return entries.data() + size_t(y + 1) * size_t(stride) + size_t(x + 1); }
     // Whether the texel rectangle (inclusive bounds) is the whole picture, where the border spares
@@ -82,6 +83,12 @@ size_t sampleTableBytes();
 // shown is drawn every frame, while shares and photos come seconds apart) is
 // given back by `releaseIdleSampleTables` (renderer.h); its picture earns a new one as at first.
 constexpr uint64_t kSampleTableIdleFrames = 60;
+
+// The footprint of all texels of `image` as it is now when it is known, or null, and the same
+// found now and kept with the picture until its pixels change (in its table's slot, which pictures
+// too large for a table have as well).
+const Footprint* knownFootprint(const Image& image);
+const Footprint& wholeFootprint(const Image& image);
 
 // Whether draws may use sample tables: the `sampleTables` switch of process_switches.h.
 bool sampleTablesAllowed();

@@ -13,6 +13,7 @@
 #include "sample_table.h"
 #include "vector_paths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -213,6 +214,34 @@ struct RowSpan {
     int32_t s, t;
     int n;
 };
+// What the vector samplers need of a row of samples that step exactly one texel per pixel along
+// one source row pair (ds = 1.0, dt = 0: a picture not turned nor scaled across): the two source
+// rows with the vertical weight, the horizontal weight all pixels share, and the pixels lo <= i < hi
+// whose samples lie between the rectangle's first column and its last (left of it, so that each
+// one's right neighbour is inside), pixel i sampling column `column` + i.
+struct FlatRow {
+    const uint32_t* top;
+    const uint32_t* bottom;
+    int fy, fx;
+    int64_t lo, hi, column;
+
+    FlatRow(const BilinearSource& src, int32_t s, int32_t t, int n)
+    {
+        t = std::clamp(t, int32_t(uint32_t(src.minY) << 16), int32_t(uint32_t(src.maxY) << 16));
+        const int y0 = t >> 16;
+        fy = (t >> 9) & 127, fx = (s >> 9) & 127;
+        top = src.pixels + size_t(y0) * size_t(src.stride);
+        bottom = y0 < src.maxY ? top + src.stride : top;
+        lo = std::max<int64_t>(0, ((int64_t(src.minX) << 16) - s + 65535) >> 16);
+        hi = std::min<int64_t>(n, ((int64_t(src.maxX) << 16) - s + 65535) >> 16);
+        column = int64_t(s) >> 16;
+    }
+    // The byte weights (128 - fy, fy) of the upper and lower texel, as one 16-bit value.
+    int16_t verticalWeights() const { return int16_t(fy << 8 | (128 - fy)); }
+    // Whether pixels i .. i + count - 1 all lie between lo and hi.
+    bool inside(int i, int count) const { return i >= lo && i + count <= hi; }
+};
+
 // Bilinear samples drawn over the target with premultiplied OVER in one pass, for many rows of
 // one draw, which share the steps (ds, dt) along a row: the per-draw setup is paid once per call.
 // Returns false, doing nothing, under the same conditions as `sampleBilinearAvx2`.

@@ -4,6 +4,7 @@
 #include "span_kernels.h"
 #include "vector128.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -521,6 +522,51 @@ struct RowWalker {
     }
 };
 
+// Rows along which the sample row does not change, and those that step one texel per pixel
+// without gathers (see the AVX2 sampler's `FlatRows`).
+struct FlatRows {
+    const RowWalker& w;
+    const BilinearSource& src;
+
+    template <bool kTable, bool kModulated>
+    inline void over(const RowSpan& row) const
+    {
+        const int n = row.n;
+        if (w.ds != 65536 || n < 4) return w.template over<kTable, kModulated>(row);
+        const FlatRow f(src, row.s, row.t, n);
+        const V wy = simde_mm_set1_epi16(f.verticalWeights());
+        const V wx = simde_mm_set1_epi16(int16_t(f.fx << 8));
+        const V bias = simde_mm_set1_epi8(char(0x80));
+        // Upper and lower texels of four columns, mixed: columns 0 1 in `a`, 2 3 in `b`.
+        auto mix = [&](int64_t x, V& a, V& b) {
+            const V u = simde_mm_xor_si128(load(f.top + x), bias), l = simde_mm_xor_si128(load(f.bottom + x), bias);
+            a = maddubs(wy, simde_mm_unpacklo_epi8(u, l));
+            b = maddubs(wy, simde_mm_unpackhi_epi8(u, l));
+        };
+        auto rounded = [&](V h) {
+            if constexpr (kModulated) return scaleFolded(w.k, h);
+            return simde_mm_srli_epi16(simde_mm_add_epi16(h, simde_mm_set1_epi16(128 * 128 + 64)), 7);
+        };
+        auto group = [&](int i) {
+            if (!f.inside(i, 4)) return w.template group<kTable, kModulated>(row.s, row.t, i, true);
+            V a, b;
+            mix(f.column + i, a, b);
+            if (f.fx != 0) {
+                V ra, rb;
+                mix(f.column + i + 1, ra, rb);
+                a = simde_mm_add_epi16(a, mulhrs(simde_mm_sub_epi16(ra, a), wx));
+                b = simde_mm_add_epi16(b, mulhrs(simde_mm_sub_epi16(rb, b), wx));
+            }
+            return Samples16{rounded(a), rounded(b)};
+        };
+        uint32_t* dst = row.dst;
+        const int last = n - 4;
+        const V lastOut = overOpaqueOr(group(last), dst + last);
+        for (int i = 0; i < last; i += 4) overInPlace(group(i), dst + i);
+        v128::store(dst + last, lastOut);
+    }
+};
+
 }  // namespace
 
 bool sampleBilinear128(const BilinearSource& src, const SampleSpan& span, int n, uint32_t modulate, uint32_t* out)
@@ -538,8 +584,14 @@ bool sampleOverRows128(const BilinearSource& src, int32_t ds, int32_t dt, uint32
 {
     if (src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, ds, dt, modulate);
+    const FlatRows flat{walker, src};
     withSamplerVariant(src, modulate, [&](auto table, auto modulated) {
-        for (int r = 0; r < count; ++r) walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+        for (int r = 0; r < count; ++r) {
+            if (dt == 0)
+                flat.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+            else
+                walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+        }
     });
     return true;
 }

@@ -216,6 +216,16 @@ MOONPETAL_TARGET_AVX2 inline void locate8(const Sampler& k, __m256i S, __m256i T
     asm volatile("" : "+m"(l.at));
 }
 
+// Weighted sums of samples (see `bilinearSum`), offset by -128 x 128, rounded to channel values
+// or multiplied by the folded modulate colour. The offset sums wrap to 0 .. 32640 plus the bias,
+// unsigned.
+template <bool kModulated>
+MOONPETAL_TARGET_AVX2 inline __m256i rounded(const Sampler& k, __m256i h)
+{
+    if constexpr (kModulated) return _mm256_mulhi_epu16(_mm256_add_epi16(h, k.foldBias), k.foldScale);
+    return _mm256_srli_epi16(_mm256_add_epi16(h, _mm256_set1_epi16(128 * 128 + 64)), 7);
+}
+
 // The eight samples at `l`.
 template <bool kClamp, bool kTable, bool kModulated>
 MOONPETAL_TARGET_AVX2 inline Samples16 fetch8(const Sampler& k, const Locations& l)
@@ -275,16 +285,7 @@ MOONPETAL_TARGET_AVX2 inline Samples16 fetch8(const Sampler& k, const Locations&
         hA = _mm256_blendv_epi8(hA, rightA, _mm256_unpacklo_epi32(atRight, atRight));
         hB = _mm256_blendv_epi8(hB, rightB, _mm256_unpackhi_epi32(atRight, atRight));
     }
-    // The sums are offset by -128 x 128 and wrap to 0 .. 32640 plus the bias, unsigned.
-    if constexpr (kModulated) {
-        hA = _mm256_mulhi_epu16(_mm256_add_epi16(hA, k.foldBias), k.foldScale);
-        hB = _mm256_mulhi_epu16(_mm256_add_epi16(hB, k.foldBias), k.foldScale);
-    } else {
-        const __m256i round = _mm256_set1_epi16(128 * 128 + 64);
-        hA = _mm256_srli_epi16(_mm256_add_epi16(hA, round), 7);
-        hB = _mm256_srli_epi16(_mm256_add_epi16(hB, round), 7);
-    }
-    return {hA, hB};
+    return {rounded<kModulated>(k, hA), rounded<kModulated>(k, hB)};
 }
 
 // The eight samples at coordinates S, T.
@@ -442,6 +443,54 @@ struct RowWalker {
     }
 };
 
+// Rows along which the sample row does not change (dt = 0: a picture moved and scaled but not
+// turned): every sample of the row mixes the same two source rows with the same vertical weight.
+// Where the samples also step exactly one texel per pixel (a picture not scaled across, as the
+// layers squashed only in height are drawn), every pixel has the same horizontal weight too, and
+// eight samples come from two runs of eight texels of each source row, with no gathers. Other
+// rows, and the groups that reach the rectangle's last column or lie outside it, go through the
+// row walker; the values are the same.
+struct FlatRows {
+    const RowWalker& w;
+    const BilinearSource& src;
+
+    template <bool kTable, bool kModulated>
+    MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void over(const RowSpan& row) const
+    {
+        const int n = row.n;
+        if (w.ds != 65536 || n < 8) return w.template over<kTable, kModulated>(row);
+        const FlatRow f(src, row.s, row.t, n);
+        const __m256i wy = _mm256_set1_epi16(f.verticalWeights());
+        const __m256i wx = _mm256_set1_epi16(int16_t(f.fx << 8));
+        const __m256i bias = _mm256_set1_epi8(char(0x80));
+        // Upper and lower texels of eight columns, mixed: columns 0 1 | 4 5 in `a`, 2 3 | 6 7 in
+        // `b`, each offset by -128 x 128 as the sampler's columns are.
+        auto mix = [&](int64_t x, __m256i& a, __m256i& b) MOONPETAL_TARGET_AVX2 {
+            const __m256i u = _mm256_xor_si256(load8(f.top + x), bias), l = _mm256_xor_si256(load8(f.bottom + x), bias);
+            a = _mm256_maddubs_epi16(wy, _mm256_unpacklo_epi8(u, l));
+            b = _mm256_maddubs_epi16(wy, _mm256_unpackhi_epi8(u, l));
+        };
+        auto group = [&](int i) MOONPETAL_TARGET_AVX2 {
+            if (!f.inside(i, 8)) return w.template group<kTable, kModulated>(row.s, row.t, i, true);
+            __m256i a, b;
+            mix(f.column + i, a, b);
+            if (f.fx != 0) {
+                __m256i ra, rb;
+                mix(f.column + i + 1, ra, rb);
+                a = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(ra, a), wx));
+                b = _mm256_add_epi16(b, _mm256_mulhrs_epi16(_mm256_sub_epi16(rb, b), wx));
+            }
+            return Samples16{rounded<kModulated>(w.k, a), rounded<kModulated>(w.k, b)};
+        };
+        // As the row walker does: the last group first, from the target as it was, stored last.
+        uint32_t* dst = row.dst;
+        const int last = n - 8;
+        const __m256i lastOut = over8(group(last), load8(dst + last));
+        for (int i = 0; i < last; i += 8) store8(dst + i, over8(group(i), load8(dst + i)));
+        store8(dst + last, lastOut);
+    }
+};
+
 }  // namespace
 
 MOONPETAL_TARGET_AVX2 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n,
@@ -460,6 +509,7 @@ MOONPETAL_TARGET_AVX2 bool sampleOverRowsAvx2(const BilinearSource& src, int32_t
 {
     if (!hasAvx2() || src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, ds, dt, modulate);
+    const FlatRows flat{walker, src};
     withSamplerVariant(src, modulate, [&](auto table, auto modulated) MOONPETAL_TARGET_AVX2 {
         for (int r = 0; r < count; ++r) {
             // The next row's target pixels are fetched while this row is drawn: without it each
@@ -468,7 +518,10 @@ MOONPETAL_TARGET_AVX2 bool sampleOverRowsAvx2(const BilinearSource& src, int32_t
                 _mm_prefetch(reinterpret_cast<const char*>(rows[r + 1].dst), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(rows[r + 1].dst + rows[r + 1].n - 1), _MM_HINT_T0);
             }
-            walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+            if (dt == 0)
+                flat.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
+            else
+                walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
         }
     });
     return true;
