@@ -136,6 +136,8 @@ private:
     engine::Director& director() { return m_context->director(); }
     bool openWindow();
     bool resizeFrame();
+    // The content scale of the frame's own pixels, up to 2.
+    void drawAtFrameDensity();
     void startGame();
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
@@ -242,8 +244,16 @@ bool Shell::resizeFrame()
     SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
     m_frame = engine::Image(width, height);
     // Pictures and text at the frame's own density (a high-density display, a fullscreen window).
-    if (m_context) director().setContentScale(engine::Director::contentScaleFor(width, height));
+    if (m_context) drawAtFrameDensity();
     return true;
+}
+
+void Shell::drawAtFrameDensity()
+{
+    // A change of picture set moves the pictures on screen to it as well (the texture cache).
+    director().setContentScale(engine::Director::contentScaleFor(m_frame.width(), m_frame.height()));
+    engine::log("desktop: frame %d x %d, content scale %g", m_frame.width(), m_frame.height(),
+                double(director().getContentScale()));
 }
 
 void Shell::startGame()
@@ -256,9 +266,7 @@ void Shell::startGame()
     // The window draws its frames in bands on every core up to four: the pixels are those of one
     // thread, and a large window keeps its frame rate.
     director().setDrawThreads(engine::WorkerPool::defaultThreadCount());
-    director().setContentScale(engine::Director::contentScaleFor(m_frame.width(), m_frame.height()));
-    engine::log("desktop: frame %d x %d, content scale %g", m_frame.width(), m_frame.height(),
-                double(director().getContentScale()));
+    drawAtFrameDensity();
 
     demoClass::setBackend(std::make_unique<ShellHostBackend>(m_data, sharedFolder(m_data), m_requests));
     // The game never waits for a message box, so it is shown between frames.
