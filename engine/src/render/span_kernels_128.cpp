@@ -439,7 +439,7 @@ inline void overInPlace(const Samples16& s, uint32_t* dst)
 struct RowWalker {
     Sampler k;
     int32_t ds, dt;
-    V laneS, laneT;
+    V laneS, laneT, groupStepS, groupStepT;
     UnclampedBounds bounds;
 
     RowWalker(const BilinearSource& src, int32_t stepS, int32_t stepT, uint32_t modulate)
@@ -448,6 +448,8 @@ struct RowWalker {
         const V lane = simde_mm_setr_epi32(0, 1, 2, 3);
         laneS = simde_mm_mullo_epi32(lane, simde_mm_set1_epi32(ds));
         laneT = simde_mm_mullo_epi32(lane, simde_mm_set1_epi32(dt));
+        groupStepS = simde_mm_set1_epi32(int32_t(uint32_t(ds) * 4u));
+        groupStepT = simde_mm_set1_epi32(int32_t(uint32_t(dt) * 4u));
     }
 
     // The group of four pixels starting `i` pixels into a row that starts at (s, t); groups whose
@@ -474,6 +476,85 @@ struct RowWalker {
         }
     }
 
+    // Moves (S, T) on to the next group of four pixels, inside the bounds, and finds its texels.
+    template <bool kTable>
+    inline void locateNext(V& S, V& T, Locations& next) const
+    {
+        S = simde_mm_add_epi32(S, groupStepS);
+        T = simde_mm_add_epi32(T, groupStepT);
+        locate4<false, kTable>(k, S, T, next);
+    }
+
+    // The groups of four pixels from `dst` up to `end` drawn over the target, the first sampled at
+    // (S, T): all inside the bounds.
+    template <bool kTable, bool kModulated>
+    inline void overInOnePass(V S, V T, uint32_t* dst, int end) const
+    {
+        // Each group's texel indices are found one group ahead.
+        Locations one, two;
+        locate4<false, kTable>(k, S, T, one);
+        auto step = [&](int i, const Locations& here, Locations& next) {
+            locateNext<kTable>(S, T, next);
+            overInPlace(fetch4<false, kTable, kModulated>(k, here), dst + i);
+        };
+        for (int i = 0; i < end; i += 8) {
+            step(i, one, two);
+            if (i + 4 >= end) break;
+            step(i + 4, two, one);
+        }
+    }
+
+#if MOONPETAL_WASM_SIMD
+    template <bool kModulated>
+    static constexpr bool kTwoPasses = kModulated;
+#else
+    template <bool kModulated>
+    static constexpr bool kTwoPasses = false;
+#endif
+
+    // The same in two passes per stretch of up to 16 groups: the samples first, into a small
+    // buffer with a mark of which groups are opaque or zero, then the target. Modulated samples
+    // in WebAssembly: there one pass keeps more values live than there are registers (its
+    // multiply-adds of 16-bit pairs take more than the native forms), and split, each pass keeps
+    // its values in registers. (Unmodulated rows, with their opaque insides, measured slower so,
+    // and natively one pass is the faster.)
+    template <bool kTable, bool kModulated>
+    inline void overInTwoPasses(V S, V T, uint32_t* dst, int end) const
+    {
+        constexpr int kGroups = 16;
+        alignas(16) uint32_t samples[kGroups * 4];
+        const V alpha = simde_mm_set1_epi32(int(0xff000000u)), zero = simde_mm_setzero_si128();
+        for (int base = 0; base < end; base += 4 * kGroups) {
+            const int groups = std::min(kGroups, (end - base + 3) / 4);
+            uint32_t opaque = 0, clear = 0;
+            // Each group's texel indices are found one group ahead.
+            Locations one, two;
+            locate4<false, kTable>(k, S, T, one);
+            auto sample = [&](int g, const Locations& here, Locations& next) {
+                locateNext<kTable>(S, T, next);
+                const V packed = pack(fetch4<false, kTable, kModulated>(k, here));
+                v128::store(samples + 4 * g, packed);
+                opaque |= uint32_t(allEqual(simde_mm_and_si128(packed, alpha), alpha)) << g;
+                clear |= uint32_t(allZero(packed)) << g;
+            };
+            for (int g = 0; g < groups; g += 2) {
+                sample(g, one, two);
+                if (g + 1 >= groups) break;
+                sample(g + 1, two, one);
+            }
+            uint32_t* d = dst + base;
+            for (int g = 0; g < groups; ++g, d += 4) {
+                const V packed = load(samples + 4 * g);
+                if (opaque >> g & 1) {
+                    v128::store(d, packed);
+                } else if (!(clear >> g & 1)) {
+                    const Samples16 s{simde_mm_unpacklo_epi8(packed, zero), simde_mm_unpackhi_epi8(packed, zero)};
+                    v128::store(d, over4(s, load(d)));
+                }
+            }
+        }
+    }
+
     // Samples drawn over the target; a row of 4 pixels or more ends with a group at its last 4
     // pixels, blended first from the target as it was and stored last.
     template <bool kTable, bool kModulated>
@@ -497,22 +578,10 @@ struct RowWalker {
             const V lastS = simde_mm_add_epi32(S, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
             const V lastT = simde_mm_add_epi32(T, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
             lastOut = overOpaqueOr(sample4<false, kTable, kModulated>(k, lastS, lastT), dst + last);
-            const V stepS = simde_mm_set1_epi32(int32_t(uint32_t(ds) * 4u));
-            const V stepT = simde_mm_set1_epi32(int32_t(uint32_t(dt) * 4u));
-            // Each group's texel indices are found one group ahead.
-            Locations one, two;
-            locate4<false, kTable>(k, S, T, one);
-            auto step = [&](int i, const Locations& here, Locations& next) {
-                S = simde_mm_add_epi32(S, stepS);
-                T = simde_mm_add_epi32(T, stepT);
-                locate4<false, kTable>(k, S, T, next);
-                overInPlace(fetch4<false, kTable, kModulated>(k, here), dst + i);
-            };
-            for (int i = 0; i < last; i += 8) {
-                step(i, one, two);
-                if (i + 4 >= last) break;
-                step(i + 4, two, one);
-            }
+            if constexpr (kTwoPasses<kModulated>)
+                overInTwoPasses<kTable, kModulated>(S, T, dst, last);
+            else
+                overInOnePass<kTable, kModulated>(S, T, dst, last);
         } else {
             lastOut = overOpaqueOr(group<kTable, kModulated>(row.s, row.t, last, true), dst + last);
             for (int i = 0; i < last; i += 4)
