@@ -76,12 +76,13 @@ inline V mulhrs(V a, V b)
 inline V maddubs(V a, V b)
 {
 #if MOONPETAL_WASM_SIMD
-    // Each product of a byte in 0..255 and one in -128..127 fits 16 bits.
-    const v128_t lo = wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(wasm(a)), wasm_i16x8_extend_low_i8x16(wasm(b)));
-    const v128_t hi = wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(wasm(a)), wasm_i16x8_extend_high_i8x16(wasm(b)));
-    const v128_t even = wasm_i16x8_shuffle(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
-    const v128_t odd = wasm_i16x8_shuffle(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
-    return fromWasm(wasm_i16x8_add_sat(even, odd));
+    // The even and the odd bytes of each pair as 16-bit lanes, in place: `a`'s by a mask and a
+    // shift, `b`'s sign-extended by shifts. Each product of a byte in 0..255 and one in
+    // -128..127 fits 16 bits. (Widening and shuffling the products back into pairs takes twice
+    // the instructions.)
+    const v128_t aEven = wasm_v128_and(wasm(a), wasm_i16x8_splat(0xff)), aOdd = wasm_u16x8_shr(wasm(a), 8);
+    const v128_t bEven = wasm_i16x8_shr(wasm_i16x8_shl(wasm(b), 8), 8), bOdd = wasm_i16x8_shr(wasm(b), 8);
+    return fromWasm(wasm_i16x8_add_sat(wasm_i16x8_mul(aEven, bEven), wasm_i16x8_mul(aOdd, bOdd)));
 #else
     return simde_mm_maddubs_epi16(a, b);
 #endif
