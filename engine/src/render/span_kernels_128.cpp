@@ -603,14 +603,27 @@ struct FlatRows {
         const int n = row.n;
         if (w.ds != 65536 || n < 4) return w.template over<kTable, kModulated>(row);
         const FlatRow f(src, row.s, row.t, n);
-        const V wy = simde_mm_set1_epi16(f.verticalWeights());
         const V wx = simde_mm_set1_epi16(int16_t(f.fx << 8));
         const V bias = simde_mm_set1_epi8(char(0x80));
+#if MOONPETAL_WASM_SIMD
+        // WebAssembly has no byte multiply-add: the rows widened and weighed apart (the sums
+        // never saturate, so these are the values of the multiply-add).
+        const V wu = simde_mm_set1_epi16(int16_t(128 - f.fy)), wl = simde_mm_set1_epi16(int16_t(f.fy));
+#else
+        const V wy = simde_mm_set1_epi16(f.verticalWeights());
+#endif
         // Upper and lower texels of four columns, mixed: columns 0 1 in `a`, 2 3 in `b`.
         auto mix = [&](int64_t x, V& a, V& b) {
             const V u = simde_mm_xor_si128(load(f.top + x), bias), l = simde_mm_xor_si128(load(f.bottom + x), bias);
+#if MOONPETAL_WASM_SIMD
+            a = simde_mm_add_epi16(mullo16(fromWasm(wasm_i16x8_extend_low_i8x16(wasm(u))), wu),
+                                   mullo16(fromWasm(wasm_i16x8_extend_low_i8x16(wasm(l))), wl));
+            b = simde_mm_add_epi16(mullo16(fromWasm(wasm_i16x8_extend_high_i8x16(wasm(u))), wu),
+                                   mullo16(fromWasm(wasm_i16x8_extend_high_i8x16(wasm(l))), wl));
+#else
             a = maddubs(wy, simde_mm_unpacklo_epi8(u, l));
             b = maddubs(wy, simde_mm_unpackhi_epi8(u, l));
+#endif
         };
         auto rounded = [&](V h) {
             if constexpr (kModulated) return scaleFolded(w.k, h);
