@@ -455,14 +455,7 @@ TEST_F(PictureFiles, PicturesAreDecodedWhenTheirPixelsAreFirstWanted)
 // brings the process down.
 TEST_F(PictureFiles, PixelsDamagedBehindGoodChecksumsShowNothingWhenFirstWanted)
 {
-    std::vector<uint8_t> bytes = samplePicture(64, 48).encodePng(true);
-    // The first IDAT's data starts at 41 (signature 8, IHDR 25, length and type 8): a zlib header
-    // naming no known method, with the chunk's checksum made right again.
-    const uint32_t length = uint32_t(bytes[33]) << 24 | uint32_t(bytes[34]) << 16 | uint32_t(bytes[35]) << 8 | bytes[36];
-    ASSERT_EQ(std::memcmp(bytes.data() + 37, "IDAT", 4), 0);
-    bytes[41] = 0x0f;
-    const uint32_t crc = uint32_t(crc32(0, bytes.data() + 37, length + 4));
-    for (int i = 0; i < 4; ++i) bytes[41 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    const std::vector<uint8_t> bytes = test_support::withPixelsDamaged(samplePicture(64, 48).encodePng(true));
     ASSERT_FALSE(Image::loadPngFromMemory(bytes));
     writeBytes(resource("damaged.png"), bytes);
 
@@ -481,6 +474,30 @@ TEST_F(PictureFiles, PixelsDamagedBehindGoodChecksumsShowNothingWhenFirstWanted)
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0].fields["name"], "damaged.png");
     EXPECT_EQ(texture->byteSize(), 0u);
+}
+
+// A 2x picture whose pixels turn out damaged when first drawn shows its 1x form, decoded then,
+// at the same design size and without a `missing` event.
+TEST_F(PictureFiles, A2xPictureWithDamagedPixelsShowsIts1xForm)
+{
+    fs::create_directories(m_dir / "res" / "2x");
+    writeBytes(resource("2x/damaged.png"), test_support::withPixelsDamaged(samplePicture(64, 48).encodePng(true)));
+    ASSERT_TRUE(samplePicture(32, 24).saveToFile(resource("damaged.png")));
+    m_cache.setContentScale(2);
+
+    Ptr<Texture> texture = m_cache.addImage("damaged.png");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->scale(), 2);
+    const Image& image = texture->image();
+    const std::optional<Image> plain = Image::loadPng(resource("damaged.png"));
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(image.width(), 32);
+    ASSERT_EQ(image.height(), 24);
+    EXPECT_EQ(std::memcmp(image.data(), plain->data(), plain->byteSize()), 0);
+    EXPECT_EQ(texture->scale(), 1);
+    EXPECT_EQ(texture->contentSize(), Size(32, 24));
+    EXPECT_EQ(texture->path(), resource("damaged.png"));
+    EXPECT_TRUE(m_sink.named("missing").empty());
 }
 
 TEST_F(PictureFiles, CacheKeepsOneTexturePerPathAndEmpties)

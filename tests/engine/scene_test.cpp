@@ -18,6 +18,7 @@
 #include "engine/trace.h"
 #include "engine/transition.h"
 #include "scene_fixture.h"
+#include "test_support.h"
 
 #include <unistd.h>
 
@@ -369,7 +370,8 @@ TEST(SpritePictures, DenserSetsAreFoundBesideTheirFolderAndShowAtDesignSize)
 // A change of picture set while a screen runs: every picture held moves to the new set in place,
 // whoever holds it (a sprite, a frame animation, a skeleton's page, a particle system), and shows
 // its new pixels at the same design size; a picture with no usable form in the other set (none,
-// a damaged file, another design size) keeps the one it has, without a `missing` event.
+// a damaged file, pixels that fail to decode, another design size) keeps or takes back its 1x
+// form, without a `missing` event.
 TEST(SpritePictures, PicturesHeldFollowAChangeOfSet)
 {
     namespace fs = std::filesystem;
@@ -378,11 +380,20 @@ TEST(SpritePictures, PicturesHeldFollowAChangeOfSet)
     fs::create_directories(root / "2x");
     const auto write = writeGreenPicture;
     // 1x pictures green 100, 2x ones green 200.
-    for (const char* name : {"still.png", "wing1.png", "wing2.png", "dot.png", "plain.png", "broken.png", "odd.png"})
+    for (const char* name : {"still.png", "wing1.png", "wing2.png", "dot.png", "plain.png", "broken.png", "odd.png",
+                             "undecodable.png"})
         write(root / name, 40, 40, 100);
     for (const char* name : {"still.png", "wing1.png", "wing2.png", "dot.png"}) write(root / "2x" / name, 80, 80, 200);
     write(root / "2x" / "odd.png", 100, 100, 200);
     std::ofstream(root / "2x" / "broken.png") << "not a picture";
+    {
+        Image undecodable(80, 80);
+        undecodable.fill(0, 200, 0, 255);
+        std::ofstream(root / "2x" / "undecodable.png", std::ios::binary) << [&] {
+            const std::vector<uint8_t> bytes = test_support::withPixelsDamaged(undecodable.encodePng());
+            return std::string(bytes.begin(), bytes.end());
+        }();
+    }
     // The skeleton's page: 8 x 8 declared; its 2x form has a red top-left quarter, so regions
     // still cut in the 1x page's pixels would show red.
     write(root / "page.png", 8, 8, 100);
@@ -432,8 +443,8 @@ TEST(SpritePictures, PicturesHeldFollowAChangeOfSet)
         config.blend = BlendFunc::fromGl(1, 771);
         Ptr<ParticleSystem> particles = ParticleSystem::createWithConfig(config, TextureCache::current().addImage("dot.png"));
         place(particles, 230);
-        const char* const kept[] = {"plain.png", "broken.png", "odd.png"};
-        for (int i = 0; i < 3; ++i) place(Sprite::create(kept[i]), 290 + 60 * float(i));
+        const char* const kept[] = {"plain.png", "broken.png", "odd.png", "undecodable.png"};
+        for (int i = 0; i < 4; ++i) place(Sprite::create(kept[i]), 290 + 60 * float(i));
         director.runWithScene(scene);
 
         struct Shown {
@@ -479,6 +490,7 @@ TEST(SpritePictures, PicturesHeldFollowAChangeOfSet)
                 {"no 2x picture", 290, 100, 0, 100},
                 {"damaged 2x picture", 350, 100, 0, 100},
                 {"2x picture of another size", 410, 100, 0, 100},
+                {"2x picture whose pixels cannot be decoded", 470, 100, 0, 100},
             };
             for (const auto& look : looks) {
                 const Shown shown = shownAt(after, look.x, look.y);

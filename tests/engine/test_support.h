@@ -60,4 +60,22 @@ inline std::filesystem::path freshTestFolder(const std::string& prefix)
     return dir;
 }
 
+// PNG file bytes with their pixels damaged behind good checksums, which only decoding finds: the
+// first IDAT's data starts at 41 (signature 8, IHDR 25, length and type 8) and gets a zlib header
+// naming no known method, with the chunk's CRC made right again.
+inline std::vector<uint8_t> withPixelsDamaged(std::vector<uint8_t> bytes)
+{
+    EXPECT_EQ(std::string(bytes.begin() + 37, bytes.begin() + 41), "IDAT");
+    const uint32_t length = uint32_t(bytes[33]) << 24 | uint32_t(bytes[34]) << 16 | uint32_t(bytes[35]) << 8 | bytes[36];
+    bytes[41] = 0x0f;
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 37; i < 41 + size_t(length); ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) bytes[41 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    return bytes;
+}
+
 }  // namespace test_support

@@ -16,7 +16,8 @@
 // first: in each search folder, the subfolder `2x/` (same names), then the folder itself, so a
 // picture missing from the 2x set is the 1x one, drawn at the same design size, and a folder
 // earlier on the path still wins over a later one whatever its set. A 2x picture that cannot be
-// read gives way to the 1x one in the same way. When the set changes, every picture read from a
+// read gives way to the 1x one in the same way, also when its pixels turn out damaged only when
+// first drawn (it then takes the 1x picture's pixels and scale). When the set changes, every picture read from a
 // file that is still held (by sprites, frame animations, skeleton pages, particle systems, menu
 // items) moves to its file in the new set in place, so whatever holds it shows the new set's
 // pixels from the next frame; a picture whose other form is missing, unreadable or of another
@@ -157,6 +158,9 @@ private:
     Ptr<Texture> readPicture(const Found& found, const std::string& name);
     // Moves a held texture to its file in the current set; whether it moved.
     bool moveToSet(Texture& texture);
+    // A texture of the 2x set whose pixels could not be decoded takes its 1x form, decoded; whether
+    // it could.
+    bool fallBackToPlainSet(Texture& texture);
 
     float m_setScale = 1.0f;
     std::unordered_map<std::string, Ptr<Texture>> m_textures;

@@ -47,6 +47,13 @@ void Texture::decode() const
         m_image = std::move(*image);
         return;
     }
+    // A picture of the 2x set gives way to its 1x form, as one whose file fails its check does.
+    // Textures are only ever made by `create`, never const, so this one may take another picture.
+    if (m_cache && m_scale > 1 && m_cache->fallBackToPlainSet(const_cast<Texture&>(*this))) {
+        log("cannot read the picture %s: %s (found when it was first drawn; it shows its 1x form)", m_path.c_str(),
+            error.c_str());
+        return;
+    }
     log("cannot read the picture %s: %s (found when it was first drawn; it shows nothing)", m_path.c_str(),
         error.c_str());
     traceMissing(m_name);
@@ -160,6 +167,21 @@ bool TextureCache::moveToSet(Texture& texture)
     // Asked for again, the picture is this texture, shared as before.
     m_textures.emplace(texture.path(), Ptr<Texture>(&texture));
     return moved;
+}
+
+bool TextureCache::fallBackToPlainSet(Texture& texture)
+{
+    for (const Found& found : findPicture(texture.m_name)) {
+        if (found.scale != 1) continue;
+        Ptr<Texture> plain = readPicture(found, texture.m_name);
+        const Size was = texture.contentSize();
+        if (!plain || std::abs(was.width - plain->contentSize().width) > 1 ||
+            std::abs(was.height - plain->contentSize().height) > 1 || plain->image().empty())
+            return false;
+        texture.takePicture(*plain);
+        return true;
+    }
+    return false;
 }
 
 Ptr<Texture> TextureCache::addImage(const std::string& name)

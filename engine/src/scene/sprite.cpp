@@ -92,10 +92,14 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToTarget)
     }
     if (!(x1 > 0 && y1 > 0 && x0 < float(renderer.targetWidth()) && y0 < float(renderer.targetHeight())))
         return;
+    const Image& pixels = m_texture->image();
+    // A 2x picture whose pixels failed to decode just now shows its 1x form: measured anew.
+    if (m_texture->scale() != k) [[unlikely]]
+        return draw(renderer, nodeToTarget);
     auto premultiply = [this](uint8_t c) { return uint8_t((unsigned(c) * m_opacity + 127) / 255); };
     Color4B modulate{premultiply(m_color.r), premultiply(m_color.g), premultiply(m_color.b),
                      m_opacity};
-    renderer.drawImage(m_texture->image(), source, toTarget, modulate, m_blend);
+    renderer.drawImage(pixels, source, toTarget, modulate, m_blend);
 }
 
 Ptr<SpriteBatchNode> SpriteBatchNode::create(const std::string& pictureName, unsigned)
