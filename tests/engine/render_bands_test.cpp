@@ -34,7 +34,8 @@ struct Pictures {
 };
 
 // Every kind of draw with every kind of state: sampled and whole-pixel quads under each blend,
-// solid fills, alpha-only and partial masks, a round clip, triangles, blits and a clear halfway.
+// opaque pictures not turned that hide what was drawn before them, solid fills, alpha-only and
+// partial masks, a round clip, triangles, blits and a clear halfway.
 void drawRichList(Renderer& r, const Pictures& p)
 {
     std::mt19937 rng(21);
@@ -54,6 +55,13 @@ void drawRichList(Renderer& r, const Pictures& p)
         r.setColorMask(i % 9 == 0 ? ColorMask::alphaOnly() : i % 13 == 0 ? ColorMask{true, false, true, true} : ColorMask::all());
         if (i % 10 == 5)
             r.drawImage(picture, source, AffineTransform::translation(float(int(unit(rng) * w)), float(int(unit(rng) * h))),
+                        {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
+        else if (i % 10 == 3)
+            // Not turned: opaque parts replace what the draws before put there.
+            r.drawImage(picture, source,
+                        AffineTransform::translation(unit(rng) * w, unit(rng) * h) *
+                            AffineTransform::scaling(i % 20 == 3 ? 1.0f : (i % 40 == 13 ? -1.0f : 0.5f) + 2 * unit(rng),
+                                                     0.4f + 2.5f * unit(rng)),
                         {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
         else if (i % 10 == 7)
             r.fillQuad(turned(unit(rng) * w, unit(rng) * h, unit(rng) * 6.3f, 30, Rect(0, 0, 1, 1)), {o, 30, 60, o},

@@ -142,9 +142,9 @@ public:
     // Clears `target` to opaque black and draws the running scene (both scenes of a transition)
     // as it is now, without running a frame: the frame's own drawing, and screenshots between frames.
     void drawScene(Image& target);
-    // Drawing threads: with more than one, frames are drawn in bands on a pool of that many threads
-    // (renderer.h; the same pixels as one thread draws). 1, the default, draws on the calling thread
-    // alone, as the runner and the tests do; the count is kept within 1 to WorkerPool::kMaxThreads.
+    // Drawing threads: frames are drawn in bands on a pool of that many threads (renderer.h; the
+    // same pixels for any count). 1, the default, draws on the calling thread alone, as the runner
+    // and the tests do; the count is kept within 1 to WorkerPool::kMaxThreads.
     // The pool's threads start here and stop with the director or the next call.
     void setDrawThreads(int threads);
     int getDrawThreads() const;

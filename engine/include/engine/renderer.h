@@ -17,12 +17,13 @@
 // whose destination factor does not read the source (brush dabs that only clear alpha) never
 // sample the texture at all.
 //
-// Drawing in bands: a renderer given a worker pool (worker_pool.h) with more than one thread
-// records its draws instead and draws them when it finishes (`finish`, `target`, the end of the
-// renderer): the target is split into bands of rows, and each band draws every recorded draw that
-// reaches it, in order, on one of the pool's threads. Each pixel goes through the same draws in
-// the same order as when drawing at once, so the bytes are the same for any thread count and any
-// split. The pictures recorded draws read stay as they are until then: a picture that is changed,
+// Drawing in bands: a renderer given a worker pool (worker_pool.h) records its draws instead and
+// draws them when it finishes (`finish`, `target`, the end of the renderer): the target is split
+// into bands of rows, and each band draws every recorded draw that reaches it, in order, on one of
+// the pool's threads (a pool of one thread: on the caller's). Each pixel goes through the same
+// draws in the same order as when drawing at once, less those whose result a later draw replaces
+// whole (an opaque picture, not turned, laid over), so the bytes are the same for any thread count
+// and any split. The pictures recorded draws read stay as they are until then: a picture that is changed,
 // moved or freed while a draw of it waits first has the recorded draws drawn (`Image`).
 #pragma once
 
@@ -86,8 +87,7 @@ struct ColorMask {
 
 class Renderer {
 public:
-    // Draws into `target` at once, or with a pool of more than one thread, in bands (see the top
-    // of this file). The pool must outlive the renderer.
+    // Draws into `target` at once, or with a pool, in bands (see the top of this file). The pool must outlive the renderer.
     explicit Renderer(Image& target, WorkerPool* pool = nullptr);
     // Finishes.
     ~Renderer();

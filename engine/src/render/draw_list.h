@@ -82,7 +82,26 @@ struct QuadCommand {
     bool clipped;  // by `circle`
     RowCircle circle;
     bool avx2, vector128;  // the vector paths it runs
+    // For a draw whose samples replace the target wherever they read only opaque texels
+    // (premultiplied OVER of an unmodulated picture, not turned): the opaque run of each picture
+    // row, else null. Such draws hide what the draws before them drew there (see `Coverage`).
+    const OpaqueRun* opaque;
 };
+
+// Pixels of a band of target rows hidden by later draws, by groups of `kCoverGroup` pixels: for
+// each group, the place in the draw order (from 1) of the last draw whose samples replace the
+// whole group whatever it held (see `QuadCommand::opaque`), or 0. A draw earlier in the order
+// than a group's mark changes nothing that stays, so it may leave the group out.
+constexpr int kCoverGroup = 8;
+struct Coverage {
+    std::vector<uint16_t> marks;
+    int rowBegin = 0, groups = 0;
+
+    uint16_t* row(int y) { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
+    const uint16_t* row(int y) const { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
+};
+// The most draws a list may hold for their marks to fit.
+constexpr size_t kMaxCoveredDraws = 65535;
 
 // Textured triangles (triangles.cpp): the arrays are the command's own copies when recorded.
 struct TriangleSetup {
@@ -139,12 +158,15 @@ struct DrawList {
     std::vector<ClearCommand> clears;
     // The pictures marked as read or written by the recorded commands.
     std::vector<const Image*> marked;
+    // How many recorded quads have opaque runs.
+    size_t opaqueQuads = 0;
 
     bool empty() const { return order.empty(); }
     void clear()
     {
         order.clear(), quads.clear(), blits.clear(), clears.clear(), marked.clear();
         triangleCount = 0;
+        opaqueQuads = 0;
     }
 };
 
@@ -155,7 +177,13 @@ bool prepareQuad(const QuadDraw& quad, ColorMask mask, const std::optional<std::
 
 // Rows [rowBegin, rowEnd) of the target (row 0 at `pixels`, `width` pixels a row) as the command
 // draws them.
-void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowBegin, int rowEnd);
+// With `coverage` (of at least these rows), the groups marked by a draw after `place` (the
+// command's place in the order, from 1) are left out.
+void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowBegin, int rowEnd,
+                  const Coverage* coverage = nullptr, uint16_t place = 0);
+// Marks in `coverage` the groups of rows [rowBegin, rowEnd) that the command, with opaque runs and
+// at `place` in the order, replaces whole.
+void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage);
 void drawTriangleRows(const TriangleSetup& triangles, uint32_t* pixels, int width, int rowBegin, int rowEnd);
 void drawBlitRows(const BlitCommand& blit, uint32_t* pixels, int width, int rowBegin, int rowEnd);
 

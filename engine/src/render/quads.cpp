@@ -291,10 +291,82 @@ bool prepareQuad(const QuadDraw& quad, ColorMask mask, const std::optional<std::
     setUpSampler(quad, *c, *p, out.avx2, out.avx2 || out.vector128, setup);
     if (!setUpCut(quad, *c, *p, setup)) return false;
     setUpRows(*p, width, setup);
+    // Samples of opaque texels replace the target exactly under premultiplied OVER of an
+    // unmodulated picture: alpha 255 leaves nothing of the target. Only for rows that keep to one
+    // pair of source rows, where each row's opaque pixels are one run.
+    out.opaque = setup.fusedOver && setup.color == kOpaqueWhite && setup.sample.dt == 0 && !out.clipped
+                     ? opaqueRunsFor(*setup.image)
+                     : nullptr;
     return true;
 }
 
-void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowBegin, int rowEnd)
+namespace {
+
+// floor(a / b) for b other than 0, with `inverse` = 1 / b: a product of doubles (a, b and the
+// quotient are far below 2^52, so it is off by at most one), corrected by exact products.
+inline int64_t floorDiv(int64_t a, int64_t b, double inverse)
+{
+    int64_t q = int64_t(std::floor(double(a) * inverse));
+    if ((b > 0 && q * b > a) || (b < 0 && q * b < a)) --q;
+    if ((b > 0 && (q + 1) * b <= a) || (b < 0 && (q + 1) * b >= a)) ++q;
+    return q;
+}
+
+// The pixels [x0, x1) of a row of `n` pixels from `begin`, sampled from (s, t), whose samples read
+// only opaque texels, if any: those whose coordinate s + i ds lies in [a, b) in texels, where a
+// to b is the run of opaque texels shared by the row's one or two source rows. Such a sample takes
+// no clamp and its right neighbour is inside the run.
+bool opaqueSpan(const QuadCommand& quad, double inverse, int begin, int n, int32_t s, int32_t t, int& x0, int& x1)
+{
+    const SampleSpan& sample = quad.setup.sample;
+    const int32_t clamped = std::clamp(t, int32_t(uint32_t(sample.minY) << 16), int32_t(uint32_t(sample.maxY) << 16));
+    const int y0 = clamped >> 16, fy = (clamped >> 9) & 127;
+    const OpaqueRun* runs = quad.opaque;
+    int a = std::max<int>(runs[y0].first, sample.minX), b = std::min<int>(runs[y0].last, sample.maxX);
+    if (fy > 0 && y0 < sample.maxY) a = std::max<int>(a, runs[y0 + 1].first), b = std::min<int>(b, runs[y0 + 1].last);
+    if (a >= b) return false;
+    const int64_t lo = int64_t(a) << 16, hi = int64_t(b) << 16, ds = sample.ds, s0 = s;
+    int64_t first = 0, end = n;
+    if (ds > 0) {
+        first = -floorDiv(s0 - lo, ds, inverse), end = -floorDiv(s0 - hi, ds, inverse);  // ceilings
+    } else if (ds < 0) {
+        first = floorDiv(hi - s0, ds, inverse) + 1, end = floorDiv(lo - s0, ds, inverse) + 1;
+    } else if (s0 < lo || s0 >= hi) {
+        return false;
+    }
+    first = std::max<int64_t>(first, 0), end = std::min<int64_t>(end, n);
+    if (first >= end) return false;
+    x0 = begin + int(first), x1 = begin + int(end);
+    return true;
+}
+
+}  // namespace
+
+void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage)
+{
+    const int from = std::max(rowBegin, quad.place.rowBegin), to = std::min(rowEnd, quad.place.rowEnd);
+    if (from >= to) return;
+    RowSetup rowSetup = quad.setup.rows;
+    rowSetup.quad = quad.setup.quadLimits;
+    rowSetup.cut = quad.setup.cut;
+    rowSetup.circle = nullptr;
+    const double inverse = quad.setup.sample.ds ? 1.0 / quad.setup.sample.ds : 0.0;
+    for (int y = from; y < to; y += kRowBlock) {
+        RowExtents rows;
+        findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, rows);
+        const int count = std::min(kRowBlock, to - y);
+        for (int r = 0; r < count; ++r) {
+            int x0, x1;
+            if (rows.n[r] <= 0 || !opaqueSpan(quad, inverse, rows.begin[r], rows.n[r], rows.s[r], rows.t[r], x0, x1)) continue;
+            // Only groups the run covers whole.
+            const int g0 = (x0 + kCoverGroup - 1) / kCoverGroup, g1 = std::min(x1, width) / kCoverGroup;
+            if (g0 < g1) std::fill(coverage.row(y + r) + g0, coverage.row(y + r) + g1, place);
+        }
+    }
+}
+
+void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowBegin, int rowEnd,
+                  const Coverage* coverage, uint16_t place)
 {
     const SpanSetup& setup = quad.setup;
     const DrawClass& c = quad.draw;
@@ -318,11 +390,38 @@ void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowB
         const int count = std::min(kRowBlock, to - y);
         for (int r = 0; r < count; ++r) {
             if (rows.n[r] <= 0) continue;
-            uint32_t* dst = pixels + size_t(y + r) * size_t(width) + rows.begin[r];
-            if (setup.fusedOver)
-                batch[batched++] = {dst, rows.s[r], rows.t[r], rows.n[r]};
-            else
-                runSpan(setup, c, scratch, y + r, rows.begin[r], rows.n[r], rows.s[r], rows.t[r], dst);
+            uint32_t* const row = pixels + size_t(y + r) * size_t(width);
+            // A run of the row's pixels from x, with the walk moved on to it as the cut moves it.
+            auto span = [&](int x, int n) {
+                const uint32_t skip = uint32_t(x - rows.begin[r]);
+                const int32_t s = int32_t(uint32_t(rows.s[r]) + skip * uint32_t(setup.sample.ds));
+                const int32_t t = int32_t(uint32_t(rows.t[r]) + skip * uint32_t(setup.sample.dt));
+                if (setup.fusedOver)
+                    batch[batched++] = {row + x, s, t, n};
+                else
+                    runSpan(setup, c, scratch, y + r, x, n, s, t, row + x);
+            };
+            const int begin = rows.begin[r], end = begin + rows.n[r];
+            if (!coverage) {
+                span(begin, rows.n[r]);
+                continue;
+            }
+            // The runs of groups no later draw hides; a batch has room for the row's runs only
+            // when it is drawn first.
+            const uint16_t* marks = coverage->row(y + r);
+            const unsigned lastGroup = unsigned(end - 1) / kCoverGroup;
+            for (unsigned g = unsigned(begin) / kCoverGroup; g <= lastGroup;) {
+                while (g <= lastGroup && marks[g] > place) ++g;
+                if (g > lastGroup) break;
+                const unsigned first = g;
+                while (g <= lastGroup && marks[g] <= place) ++g;
+                if (setup.fusedOver && batched == kRowBatch) {
+                    sampleOverRows(setup, quad.avx2, batch, batched);
+                    batched = 0;
+                }
+                const int x0 = std::max(begin, int(first * kCoverGroup)), x1 = std::min(end, int(g * kCoverGroup));
+                span(x0, x1 - x0);
+            }
         }
         if (batched > kRowBatch - kRowBlock) {
             sampleOverRows(setup, quad.avx2, batch, batched);

@@ -50,7 +50,7 @@ Renderer::~Renderer()
 
 DrawList* Renderer::recording()
 {
-    if (!m_pool || m_pool->threadCount() < 2) return nullptr;
+    if (!m_pool) return nullptr;
     if (!m_list) {
         m_list = std::move(m_pool->spareDrawList());
         if (!m_list) m_list = std::make_unique<DrawList>();
@@ -98,13 +98,30 @@ void Renderer::drawBands()
         bandRows = ((height + bands - 1) / bands + kRowBlock - 1) / kRowBlock * kRowBlock;
     }
     const int bands = (height + bandRows - 1) / bandRows;
+    // Draws that replace pixels whole hide what was drawn there before: each band first marks
+    // where, then leaves those pixels out of the draws before (the same bytes, less work).
+    const bool covered = list.opaqueQuads > 0 && list.order.size() <= kMaxCoveredDraws;
     m_pool->run(bands, [&](int band, int) {
         const int rowBegin = band * bandRows, rowEnd = std::min(height, rowBegin + bandRows);
-        for (const DrawList::Entry& e : list.order) {
+        thread_local Coverage coverage;
+        if (covered) {
+            coverage.rowBegin = rowBegin;
+            coverage.groups = (width + kCoverGroup - 1) / kCoverGroup;
+            coverage.marks.assign(size_t(rowEnd - rowBegin) * size_t(coverage.groups), 0);
+            for (size_t k = 0; k < list.order.size(); ++k) {
+                const DrawList::Entry& e = list.order[k];
+                if (e.kind != DrawList::Kind::Quad || e.rowEnd <= rowBegin || e.rowBegin >= rowEnd) continue;
+                const QuadCommand& quad = list.quads[e.index];
+                if (quad.opaque) markOpaqueRows(quad, width, rowBegin, rowEnd, uint16_t(k + 1), coverage);
+            }
+        }
+        for (size_t k = 0; k < list.order.size(); ++k) {
+            const DrawList::Entry& e = list.order[k];
             if (e.rowEnd <= rowBegin || e.rowBegin >= rowEnd) continue;
             switch (e.kind) {
             case DrawList::Kind::Quad:
-                drawQuadRows(list.quads[e.index], pixels, width, rowBegin, rowEnd);
+                drawQuadRows(list.quads[e.index], pixels, width, rowBegin, rowEnd, covered ? &coverage : nullptr,
+                             uint16_t(k + 1));
                 break;
             case DrawList::Kind::Triangles:
                 drawTriangleRows(list.triangles[e.index].setup, pixels, width, rowBegin, rowEnd);
@@ -114,8 +131,19 @@ void Renderer::drawBands()
                 break;
             case DrawList::Kind::Clear: {
                 const int from = std::max(rowBegin, e.rowBegin), to = std::min(rowEnd, e.rowEnd);
-                std::fill(pixels + size_t(from) * size_t(width), pixels + size_t(to) * size_t(width),
-                          list.clears[e.index].color);
+                const uint32_t color = list.clears[e.index].color;
+                if (!covered) {
+                    std::fill(pixels + size_t(from) * size_t(width), pixels + size_t(to) * size_t(width), color);
+                    break;
+                }
+                // Only the groups no later draw replaces.
+                for (int y = from; y < to; ++y) {
+                    const uint16_t* marks = coverage.row(y);
+                    uint32_t* row = pixels + size_t(y) * size_t(width);
+                    for (int g = 0; g < coverage.groups; ++g)
+                        if (marks[g] <= k + 1)
+                            std::fill(row + g * kCoverGroup, row + std::min(width, (g + 1) * kCoverGroup), color);
+                }
                 break;
             }
             }
@@ -181,6 +209,7 @@ void Renderer::rasterize(const Quad& quad)
     }
     list->order.push_back(
         {DrawList::Kind::Quad, uint32_t(list->quads.size() - 1), command.place.rowBegin, command.place.rowEnd});
+    list->opaqueQuads += command.opaque != nullptr;
     if (quad.image) markRead(*quad.image);
 }
 

@@ -87,6 +87,10 @@ void takeNote(std::unique_ptr<SampleTable>& slot, const Image& image, int64_t dr
     slot->unchangedDraws = draws;
     slot->lastDrawnFrame = g_drawnFrames;
     slot->footprintKnown = false;
+    slot->opaqueRunsKnown = false;
+    slot->opaqueRunsAsked = 0;
+    slot->opaqueRuns.clear();
+    slot->opaqueRuns.shrink_to_fit();
     release(*slot);
 }
 
@@ -142,6 +146,32 @@ const Footprint& wholeFootprint(const Image& image)
         slot->footprintKnown = true;
     }
     return slot->footprint;
+}
+
+const OpaqueRun* opaqueRunsFor(const Image& image)
+{
+    std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
+    if (!slot || !describes(*slot, image)) takeNote(slot, image, -1);
+    if (slot->opaqueRunsKnown) return slot->opaqueRuns.data();
+    if (++slot->opaqueRunsAsked < 2) return nullptr;
+    const int w = image.width(), h = image.height();
+    slot->opaqueRuns.resize(size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = image.row(y);
+        OpaqueRun best{1, 0};
+        for (int x = 0; x < w;) {
+            if (row[x] >> 24 != 255) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < w && row[x] >> 24 == 255) ++x;
+            if (x - 1 - first > best.last - best.first) best = {int16_t(first), int16_t(x - 1)};
+        }
+        slot->opaqueRuns[size_t(y)] = best;
+    }
+    slot->opaqueRunsKnown = true;
+    return slot->opaqueRuns.data();
 }
 
 const SampleTable* sampleTableFor(const Image& image)

@@ -30,6 +30,11 @@ struct Footprint {
 // first texel that is not zero, so the cost is the transparent surround, not the area.
 Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1);
 
+// The longest run of opaque texels (alpha 255) of a picture row, inclusive; none when first > last.
+struct OpaqueRun {
+    int16_t first, last;
+};
+
 struct SampleTable {
     // The pixels and the change count the table was made from (see `Image::generation`).
     const uint32_t* pixels = nullptr;
@@ -48,6 +53,10 @@ struct SampleTable {
     // can skip its transparent surround without scanning for it each time (with or without a table).
     Footprint footprint;
     bool footprintKnown = false;
+    // The opaque run of every row (see `opaqueRunsFor`), and the draws that asked for them.
+    std::vector<OpaqueRun> opaqueRuns;
+    bool opaqueRunsKnown = false;
+    int opaqueRunsAsked = 0;
 
     const uint64_t* at(int x, int y) const { return entries.data() + size_t(y + 1) * size_t(stride) + size_t(x + 1); }
     // Whether the texel rectangle (inclusive bounds) is the whole picture, where the border spares
@@ -89,6 +98,11 @@ constexpr uint64_t kSampleTableIdleFrames = 60;
 // too large for a table have as well).
 const Footprint* knownFootprint(const Image& image);
 const Footprint& wholeFootprint(const Image& image);
+
+// The opaque run of each row of `image` as it is now, or null. They are found at the second draw
+// that asks for them with the same pixels (a scan of the whole picture), so that a picture being
+// painted on never pays for them, and kept with the picture until its pixels change.
+const OpaqueRun* opaqueRunsFor(const Image& image);
 
 // Whether draws may use sample tables: the `sampleTables` switch of process_switches.h.
 bool sampleTablesAllowed();

@@ -226,6 +226,29 @@ MOONPETAL_TARGET_AVX2 inline __m256i rounded(const Sampler& k, __m256i h)
     return _mm256_srli_epi16(_mm256_add_epi16(h, _mm256_set1_epi16(128 * 128 + 64)), 7);
 }
 
+// Columns mixed across: c0 .. c3 hold the left and right column of pixels 0 | 4, 1 | 5, 2 | 6 and
+// 3 | 7 (offset by -128 x 128), `fx` each pixel's horizontal weight in 32-bit lanes, in order.
+// Gives the weighted sums of pixels 0 1 | 4 5 in `hA` and 2 3 | 6 7 in `hB`, and the right columns
+// alone (for the clamp at the last column).
+struct Across {
+    __m256i hA, hB, rightA, rightB;
+};
+MOONPETAL_TARGET_AVX2 inline Across across(__m256i c0, __m256i c1, __m256i c2, __m256i c3, __m256i fx)
+{
+    // Pixels 0 1 | 4 5 and 2 3 | 6 7.
+    const __m256i leftA = _mm256_unpacklo_epi64(c0, c1), rightA = _mm256_unpackhi_epi64(c0, c1);
+    const __m256i leftB = _mm256_unpacklo_epi64(c2, c3), rightB = _mm256_unpackhi_epi64(c2, c3);
+    // fx x 256 in the four channels of each pixel.
+    const __m256i wx = _mm256_shuffle_epi8(
+        fx, _mm256_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4,
+                             -1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
+    const __m256i wx2 = _mm256_shuffle_epi8(
+        fx, _mm256_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12,
+                             -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
+    return {_mm256_add_epi16(leftA, _mm256_mulhrs_epi16(_mm256_sub_epi16(rightA, leftA), wx)),
+            _mm256_add_epi16(leftB, _mm256_mulhrs_epi16(_mm256_sub_epi16(rightB, leftB), wx2)), rightA, rightB};
+}
+
 // The eight samples at `l`.
 template <bool kClamp, bool kTable, bool kModulated>
 MOONPETAL_TARGET_AVX2 inline Samples16 fetch8(const Sampler& k, const Locations& l)
@@ -269,23 +292,12 @@ MOONPETAL_TARGET_AVX2 inline Samples16 fetch8(const Sampler& k, const Locations&
         c2 = _mm256_maddubs_epi16(spreadWord(2), _mm256_unpacklo_epi8(topB, botB));
         c3 = _mm256_maddubs_epi16(spreadWord(3), _mm256_unpackhi_epi8(topB, botB));
     }
-    // Pixels 0 1 | 4 5 and 2 3 | 6 7.
-    __m256i leftA = _mm256_unpacklo_epi64(c0, c1), rightA = _mm256_unpackhi_epi64(c0, c1);
-    __m256i leftB = _mm256_unpacklo_epi64(c2, c3), rightB = _mm256_unpackhi_epi64(c2, c3);
-    // fx x 256 in the four channels of each pixel.
-    const __m256i wx = _mm256_shuffle_epi8(
-        fx, _mm256_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4,
-                             -1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4));
-    const __m256i wx2 = _mm256_shuffle_epi8(
-        fx, _mm256_setr_epi8(-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12,
-                             -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12));
-    __m256i hA = _mm256_add_epi16(leftA, _mm256_mulhrs_epi16(_mm256_sub_epi16(rightA, leftA), wx));
-    __m256i hB = _mm256_add_epi16(leftB, _mm256_mulhrs_epi16(_mm256_sub_epi16(rightB, leftB), wx2));
+    Across a = across(c0, c1, c2, c3, fx);
     if constexpr (kClamp) {
-        hA = _mm256_blendv_epi8(hA, rightA, _mm256_unpacklo_epi32(atRight, atRight));
-        hB = _mm256_blendv_epi8(hB, rightB, _mm256_unpackhi_epi32(atRight, atRight));
+        a.hA = _mm256_blendv_epi8(a.hA, a.rightA, _mm256_unpacklo_epi32(atRight, atRight));
+        a.hB = _mm256_blendv_epi8(a.hB, a.rightB, _mm256_unpackhi_epi32(atRight, atRight));
     }
-    return {rounded<kModulated>(k, hA), rounded<kModulated>(k, hB)};
+    return {rounded<kModulated>(k, a.hA), rounded<kModulated>(k, a.hB)};
 }
 
 // The eight samples at coordinates S, T.
@@ -447,8 +459,10 @@ struct RowWalker {
 // turned): every sample of the row mixes the same two source rows with the same vertical weight.
 // Where the samples also step exactly one texel per pixel (a picture not scaled across, as the
 // layers squashed only in height are drawn), every pixel has the same horizontal weight too, and
-// eight samples come from two runs of eight texels of each source row, with no gathers. Other
-// rows, and the groups that reach the rectangle's last column or lie outside it, go through the
+// eight samples come from two runs of eight texels of each source row, with no gathers. Scaled
+// across, a picture with a sample table reads one entry per sample from the table's row, with the
+// row's one vertical weight and indices found in scalar registers, so the loads need not wait on
+// vector arithmetic. Other rows, and the groups that reach the rectangle's edges, go through the
 // row walker; the values are the same.
 struct FlatRows {
     const RowWalker& w;
@@ -457,9 +471,41 @@ struct FlatRows {
     template <bool kTable, bool kModulated>
     MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void over(const RowSpan& row) const
     {
-        const int n = row.n;
-        if (w.ds != 65536 || n < 8) return w.template over<kTable, kModulated>(row);
-        const FlatRow f(src, row.s, row.t, n);
+        if (row.n >= 8 && w.ds == 65536) return overStepping<kTable, kModulated>(row);
+        if constexpr (kTable) {
+            if (row.n >= 8 && int64_t(row.t) >= w.bounds.tLo && int64_t(row.t) < w.bounds.tHi)
+                return overFromTable<kModulated>(row);
+        }
+        w.template over<kTable, kModulated>(row);
+    }
+
+    // Groups drawn over the target as the row walker does: the last group first, from the target
+    // as it was, stored last. Groups of samples all opaque replace the target without reading it
+    // (the large pictures drawn so are mostly opaque).
+    template <class Group>
+    MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void overGroups(const RowSpan& row, Group group,
+                                                                                bool opaqueCopies) const
+    {
+        uint32_t* dst = row.dst;
+        const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+        auto blended = [&](int i) __attribute__((always_inline)) MOONPETAL_TARGET_AVX2 {
+            const Samples16 samples = group(i);
+            if (opaqueCopies) {
+                const __m256i packed = pack(samples);
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(packed, alpha), alpha)) == -1) return packed;
+            }
+            return over8(samples, load8(dst + i));
+        };
+        const int last = row.n - 8;
+        const __m256i lastOut = blended(last);
+        for (int i = 0; i < last; i += 8) store8(dst + i, blended(i));
+        store8(dst + last, lastOut);
+    }
+
+    template <bool kTable, bool kModulated>
+    MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void overStepping(const RowSpan& row) const
+    {
+        const FlatRow f(src, row.s, row.t, row.n);
         const __m256i wy = _mm256_set1_epi16(f.verticalWeights());
         const __m256i wx = _mm256_set1_epi16(int16_t(f.fx << 8));
         const __m256i bias = _mm256_set1_epi8(char(0x80));
@@ -470,7 +516,7 @@ struct FlatRows {
             a = _mm256_maddubs_epi16(wy, _mm256_unpacklo_epi8(u, l));
             b = _mm256_maddubs_epi16(wy, _mm256_unpackhi_epi8(u, l));
         };
-        auto group = [&](int i) MOONPETAL_TARGET_AVX2 {
+        overGroups(row, [&](int i) __attribute__((always_inline)) MOONPETAL_TARGET_AVX2 {
             if (!f.inside(i, 8)) return w.template group<kTable, kModulated>(row.s, row.t, i, true);
             __m256i a, b;
             mix(f.column + i, a, b);
@@ -481,13 +527,39 @@ struct FlatRows {
                 b = _mm256_add_epi16(b, _mm256_mulhrs_epi16(_mm256_sub_epi16(rb, b), wx));
             }
             return Samples16{rounded<kModulated>(w.k, a), rounded<kModulated>(w.k, b)};
-        };
-        // As the row walker does: the last group first, from the target as it was, stored last.
-        uint32_t* dst = row.dst;
-        const int last = n - 8;
-        const __m256i lastOut = over8(group(last), load8(dst + last));
-        for (int i = 0; i < last; i += 8) store8(dst + i, over8(group(i), load8(dst + i)));
-        store8(dst + last, lastOut);
+        }, true);
+    }
+
+    // A row whose t lies inside the bounds that need no clamp (see `UnclampedBounds`).
+    template <bool kModulated>
+    MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void overFromTable(const RowSpan& row) const
+    {
+        const int64_t t = row.t, ds = w.ds;
+        const uint64_t* entries = w.k.table + (t >> 16) * int64_t(src.table->stride);
+        const int fy = (row.t >> 9) & 127;
+        const __m256i wy = _mm256_set1_epi16(int16_t(fy << 8 | (128 - fy)));
+        const __m256i k127 = _mm256_set1_epi32(127);
+        overGroups(row, [&](int i) __attribute__((always_inline)) MOONPETAL_TARGET_AVX2 {
+            const int64_t s0 = int64_t(row.s) + int64_t(i) * ds;
+            if (!w.bounds.contain(s0, t, ds, 0, 8)) return w.template group<true, kModulated>(row.s, row.t, i, true);
+            // Inside the bounds every coordinate fits 32 bits. The empty asm keeps the compiler from
+            // turning the scalar steps into vector arithmetic and lane extracts.
+            const uint64_t* at[8];
+            int32_t se = int32_t(s0);
+            for (int e = 0; e < 8; ++e) {
+                at[e] = entries + (se >> 16);
+                se += int32_t(ds);
+                asm("" : "+r"(se));
+            }
+            auto pair = [&](int a, int b) MOONPETAL_TARGET_AVX2 {
+                return _mm256_maddubs_epi16(wy, _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at[a])),
+                                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(at[b]))));
+            };
+            const __m256i S = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(s0))), w.laneS);
+            const Across a = across(pair(0, 4), pair(1, 5), pair(2, 6), pair(3, 7),
+                                    _mm256_and_si256(_mm256_srli_epi32(S, 9), k127));
+            return Samples16{rounded<kModulated>(w.k, a.hA), rounded<kModulated>(w.k, a.hB)};
+        }, false);
     }
 };
 

@@ -295,6 +295,10 @@ PixelSize Director::framePixelSize(float scale)
 void Director::drawScene(Image& target)
 {
     // The renderer finishes its bands when it goes, before the target is seen.
+    // On one thread too the frame is recorded and drawn when it is complete (a pool of one runs
+    // its bands on this thread): knowing the whole frame, the draws leave out what later opaque
+    // pictures hide.
+    if (!m_drawPool) m_drawPool = std::make_unique<WorkerPool>(1);
     Renderer renderer(target, m_drawPool.get());
     renderer.clear({0, 0, 0, 255});
     if (!m_running || target.empty())
@@ -307,7 +311,7 @@ void Director::setDrawThreads(int threads)
     threads = std::clamp(threads, 1, WorkerPool::kMaxThreads);
     if (threads == getDrawThreads())
         return;
-    m_drawPool = threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr;
+    m_drawPool = std::make_unique<WorkerPool>(threads);
 }
 
 int Director::getDrawThreads() const
