@@ -604,31 +604,36 @@ struct FlatRows {
         if (w.ds != 65536 || n < 4) return w.template over<kTable, kModulated>(row);
         const FlatRow f(src, row.s, row.t, n);
         const V wx = simde_mm_set1_epi16(int16_t(f.fx << 8));
-        const V bias = simde_mm_set1_epi8(char(0x80));
 #if MOONPETAL_WASM_SIMD
-        // WebAssembly has no byte multiply-add: the rows widened and weighed apart (the sums
-        // never saturate, so these are the values of the multiply-add).
+        // WebAssembly has no byte multiply-add: the rows' unsigned bytes widened and weighed apart,
+        // sums 0 .. 128 x 255 that stand 128 x 128 above the multiply-add's of signed bytes (which
+        // the columns' mix leaves as they are, and `rounded` takes off).
         const V wu = simde_mm_set1_epi16(int16_t(128 - f.fy)), wl = simde_mm_set1_epi16(int16_t(f.fy));
+        auto mix = [&](int64_t x, V& a, V& b) {
+            const v128_t u = wasm(load(f.top + x)), l = wasm(load(f.bottom + x));
+            a = simde_mm_add_epi16(mullo16(fromWasm(wasm_u16x8_extend_low_u8x16(u)), wu),
+                                   mullo16(fromWasm(wasm_u16x8_extend_low_u8x16(l)), wl));
+            b = simde_mm_add_epi16(mullo16(fromWasm(wasm_u16x8_extend_high_u8x16(u)), wu),
+                                   mullo16(fromWasm(wasm_u16x8_extend_high_u8x16(l)), wl));
+        };
+        auto rounded = [&](V h) {
+            if constexpr (kModulated) return scaleFolded(w.k, simde_mm_sub_epi16(h, simde_mm_set1_epi16(128 * 128)));
+            return simde_mm_srli_epi16(simde_mm_add_epi16(h, simde_mm_set1_epi16(64)), 7);
+        };
 #else
         const V wy = simde_mm_set1_epi16(f.verticalWeights());
-#endif
+        const V bias = simde_mm_set1_epi8(char(0x80));
         // Upper and lower texels of four columns, mixed: columns 0 1 in `a`, 2 3 in `b`.
         auto mix = [&](int64_t x, V& a, V& b) {
             const V u = simde_mm_xor_si128(load(f.top + x), bias), l = simde_mm_xor_si128(load(f.bottom + x), bias);
-#if MOONPETAL_WASM_SIMD
-            a = simde_mm_add_epi16(mullo16(fromWasm(wasm_i16x8_extend_low_i8x16(wasm(u))), wu),
-                                   mullo16(fromWasm(wasm_i16x8_extend_low_i8x16(wasm(l))), wl));
-            b = simde_mm_add_epi16(mullo16(fromWasm(wasm_i16x8_extend_high_i8x16(wasm(u))), wu),
-                                   mullo16(fromWasm(wasm_i16x8_extend_high_i8x16(wasm(l))), wl));
-#else
             a = maddubs(wy, simde_mm_unpacklo_epi8(u, l));
             b = maddubs(wy, simde_mm_unpackhi_epi8(u, l));
-#endif
         };
         auto rounded = [&](V h) {
             if constexpr (kModulated) return scaleFolded(w.k, h);
             return simde_mm_srli_epi16(simde_mm_add_epi16(h, simde_mm_set1_epi16(128 * 128 + 64)), 7);
         };
+#endif
         auto group = [&](int i) {
             if (!f.inside(i, 4)) return w.template group<kTable, kModulated>(row.s, row.t, i, true);
             V a, b;
