@@ -204,11 +204,13 @@ bool writeSkeleton(const Entry& e, const std::string& base, const std::string& o
     parseColour(e.param("hair", "#f9d976"), hairC);
     bool bunny = look == "rabbit";
     std::vector<Region> regions = bunny ? rabbit(S) : girl(look, cloth, hairC, S);
-    std::vector<Bone> bones = bunny
-        ? std::vector<Bone>{{"root", "", 0, 0}, {"hip", "root", 0, 20 * S}, {"torso", "hip", 0, 0}, {"head", "torso", 60 * S, 120 * S},
-                            {"ear_l", "head", -20 * S, 70 * S}, {"ear_r", "head", 20 * S, 70 * S}, {"arm_l", "torso", 0, 0}, {"arm_r", "torso", 0, 0}}
-        : std::vector<Bone>{{"root", "", 0, 0}, {"hip", "root", 0, 150 * S}, {"torso", "hip", 0, 0}, {"head", "torso", 0, 230 * S},
-                            {"arm_l", "torso", -70 * S, 200 * S}, {"arm_r", "torso", 70 * S, 200 * S}};
+    std::vector<Bone> bones;
+    if (bunny)
+        bones = {{"root", "", 0, 0}, {"hip", "root", 0, 20 * S}, {"torso", "hip", 0, 0}, {"head", "torso", 60 * S, 120 * S},
+                 {"ear_l", "head", -20 * S, 70 * S}, {"ear_r", "head", 20 * S, 70 * S}, {"arm_l", "torso", 0, 0}, {"arm_r", "torso", 0, 0}};
+    else
+        bones = {{"root", "", 0, 0}, {"hip", "root", 0, 150 * S}, {"torso", "hip", 0, 0}, {"head", "torso", 0, 230 * S},
+                 {"arm_l", "torso", -70 * S, 200 * S}, {"arm_r", "torso", 70 * S, 200 * S}};
     LegRig legs{S, {}};
     if (!bunny)
         for (const Bone& b : legs.bones()) bones.push_back(b);

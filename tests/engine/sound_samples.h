@@ -20,7 +20,11 @@ inline void put32(std::vector<uint8_t>& out, uint32_t v)
     put16(out, v & 0xffff);
     put16(out, v >> 16);
 }
-inline void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+inline void putTag(std::vector<uint8_t>& out, const char* tag)
+{
+    // Byte by byte: GCC's -O2 misreads a four-byte range insert into a small vector as an overflow.
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
+}
 
 // A 16-bit PCM wav of `seconds` of silence; `extraChunk` puts a chunk before "fmt ".
 inline std::vector<uint8_t> wav(double seconds, uint32_t rate = 8000, uint16_t channels = 1,
