@@ -405,34 +405,44 @@ Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
 
 inline V pack(const Samples16& s) { return simde_mm_packus_epi16(s.a, s.b); }
 
+// The constants of OVER on target pixels, made once per draw where loops use them (see `kept`).
+struct OverConstants {
+    V ff = kept(simde_mm_set1_epi16(255));
+    V half = kept(simde_mm_set1_epi16(128));
+    V alpha = kept(simde_mm_set1_epi32(int(0xff000000u)));
+};
+
 // Premultiplied OVER of four samples on four target pixels: s + d (255 - sa) / 255 per channel.
-inline V over4(const Samples16& s, V d)
+inline V over4(const Samples16& s, V d, const OverConstants& c)
 {
-    const V zero = simde_mm_setzero_si128(), ff = simde_mm_set1_epi16(255);
+    const V zero = simde_mm_setzero_si128();
     // Each pixel's alpha word (channel 3) in its four channels.
     auto alphas = [](V v) { return shuffleBytes<6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15>(v); };
-    const V lo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(ff, alphas(s.a))));
-    const V hi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(ff, alphas(s.b))));
+    const V lo = div255(mullo16(simde_mm_unpacklo_epi8(d, zero), simde_mm_sub_epi16(c.ff, alphas(s.a))), c.half);
+    const V hi = div255(mullo16(simde_mm_unpackhi_epi8(d, zero), simde_mm_sub_epi16(c.ff, alphas(s.b))), c.half);
     return simde_mm_packus_epi16(simde_mm_add_epi16(s.a, lo), simde_mm_add_epi16(s.b, hi));
+}
+
+inline bool allOpaque(V packed, const OverConstants& c)
+{
+    return allEqual(simde_mm_and_si128(packed, c.alpha), c.alpha);
 }
 
 // OVER of four samples on four target pixels without reading them where that gives the same
 // bytes: samples all opaque replace the pixels (the inside of most sprites), samples all zero leave
 // them (the clear surround the cut did not take off).
-inline V overOpaqueOr(const Samples16& s, const uint32_t* dst)
+inline V overOpaqueOr(const Samples16& s, const uint32_t* dst, const OverConstants& c)
 {
     const V packed = pack(s);
-    const V alpha = simde_mm_set1_epi32(int(0xff000000u));
-    if (allEqual(simde_mm_and_si128(packed, alpha), alpha)) return packed;
-    return over4(s, load(dst));
+    if (allOpaque(packed, c)) return packed;
+    return over4(s, load(dst), c);
 }
-inline void overInPlace(const Samples16& s, uint32_t* dst)
+inline void overInPlace(const Samples16& s, uint32_t* dst, const OverConstants& c)
 {
     const V packed = pack(s);
-    const V alpha = simde_mm_set1_epi32(int(0xff000000u));
-    if (allEqual(simde_mm_and_si128(packed, alpha), alpha)) return v128::store(dst, packed);
+    if (allOpaque(packed, c)) return v128::store(dst, packed);
     if (allZero(packed)) return;
-    v128::store(dst, over4(s, load(dst)));
+    v128::store(dst, over4(s, load(dst), c));
 }
 
 // The per-draw part of walking rows (see the AVX2 sampler's `RowWalker`).
@@ -441,6 +451,7 @@ struct RowWalker {
     int32_t ds, dt;
     V laneS, laneT, groupStepS, groupStepT;
     UnclampedBounds bounds;
+    OverConstants blend;
 
     RowWalker(const BilinearSource& src, int32_t stepS, int32_t stepT, uint32_t modulate)
         : k(makeSampler(src, modulate)), ds(stepS), dt(stepT), bounds(src)
@@ -495,7 +506,7 @@ struct RowWalker {
         locate4<false, kTable>(k, S, T, one);
         auto step = [&](int i, const Locations& here, Locations& next) {
             locateNext<kTable>(S, T, next);
-            overInPlace(fetch4<false, kTable, kModulated>(k, here), dst + i);
+            overInPlace(fetch4<false, kTable, kModulated>(k, here), dst + i, blend);
         };
         for (int i = 0; i < end; i += 8) {
             step(i, one, two);
@@ -513,43 +524,40 @@ struct RowWalker {
 #endif
 
     // The same in two passes per stretch of up to 16 groups: the samples first, into a small
-    // buffer with a mark of which groups are opaque or zero, then the target. Modulated samples
-    // in WebAssembly: there one pass keeps more values live than there are registers (its
-    // multiply-adds of 16-bit pairs take more than the native forms), and split, each pass keeps
-    // its values in registers. (Unmodulated rows, with their opaque insides, measured slower so,
-    // and natively one pass is the faster.)
+    // buffer, then the target. Modulated samples in WebAssembly: there one pass keeps more values
+    // live than there are registers (its multiply-adds of 16-bit pairs take more than the native
+    // forms), and split, each pass keeps its values in registers. (Unmodulated rows, with their
+    // opaque insides, measured slower so, and natively one pass is the faster.)
     template <bool kTable, bool kModulated>
     inline void overInTwoPasses(V S, V T, uint32_t* dst, int end) const
     {
         constexpr int kGroups = 16;
         alignas(16) uint32_t samples[kGroups * 4];
-        const V alpha = simde_mm_set1_epi32(int(0xff000000u)), zero = simde_mm_setzero_si128();
+        const V zero = simde_mm_setzero_si128();
         for (int base = 0; base < end; base += 4 * kGroups) {
             const int groups = std::min(kGroups, (end - base + 3) / 4);
-            uint32_t opaque = 0, clear = 0;
             // Each group's texel indices are found one group ahead.
             Locations one, two;
             locate4<false, kTable>(k, S, T, one);
             auto sample = [&](int g, const Locations& here, Locations& next) {
                 locateNext<kTable>(S, T, next);
-                const V packed = pack(fetch4<false, kTable, kModulated>(k, here));
-                v128::store(samples + 4 * g, packed);
-                opaque |= uint32_t(allEqual(simde_mm_and_si128(packed, alpha), alpha)) << g;
-                clear |= uint32_t(allZero(packed)) << g;
+                v128::store(samples + 4 * g, pack(fetch4<false, kTable, kModulated>(k, here)));
             };
             for (int g = 0; g < groups; g += 2) {
                 sample(g, one, two);
                 if (g + 1 >= groups) break;
                 sample(g + 1, two, one);
             }
+            // (The tests of opaque and of zero samples here, not as marks in the first pass: V8
+            // makes a mark from a test with many instructions.)
             uint32_t* d = dst + base;
             for (int g = 0; g < groups; ++g, d += 4) {
                 const V packed = load(samples + 4 * g);
-                if (opaque >> g & 1) {
+                if (allOpaque(packed, blend)) {
                     v128::store(d, packed);
-                } else if (!(clear >> g & 1)) {
+                } else if (!allZero(packed)) {
                     const Samples16 s{simde_mm_unpacklo_epi8(packed, zero), simde_mm_unpackhi_epi8(packed, zero)};
-                    v128::store(d, over4(s, load(d)));
+                    v128::store(d, over4(s, load(d), blend));
                 }
             }
         }
@@ -566,7 +574,7 @@ struct RowWalker {
             if (n <= 0) return;
             alignas(16) uint32_t d[4] = {};
             std::memcpy(d, dst, size_t(n) * 4);
-            v128::store(d, over4(group<kTable, kModulated>(row.s, row.t, 0, false), load(d)));
+            v128::store(d, over4(group<kTable, kModulated>(row.s, row.t, 0, false), load(d), blend));
             std::memcpy(dst, d, size_t(n) * 4);
             return;
         }
@@ -577,15 +585,15 @@ struct RowWalker {
             V T = simde_mm_add_epi32(simde_mm_set1_epi32(row.t), laneT);
             const V lastS = simde_mm_add_epi32(S, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
             const V lastT = simde_mm_add_epi32(T, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
-            lastOut = overOpaqueOr(sample4<false, kTable, kModulated>(k, lastS, lastT), dst + last);
+            lastOut = overOpaqueOr(sample4<false, kTable, kModulated>(k, lastS, lastT), dst + last, blend);
             if constexpr (kTwoPasses<kModulated>)
                 overInTwoPasses<kTable, kModulated>(S, T, dst, last);
             else
                 overInOnePass<kTable, kModulated>(S, T, dst, last);
         } else {
-            lastOut = overOpaqueOr(group<kTable, kModulated>(row.s, row.t, last, true), dst + last);
+            lastOut = overOpaqueOr(group<kTable, kModulated>(row.s, row.t, last, true), dst + last, blend);
             for (int i = 0; i < last; i += 4)
-                overInPlace(group<kTable, kModulated>(row.s, row.t, i, true), dst + i);
+                overInPlace(group<kTable, kModulated>(row.s, row.t, i, true), dst + i, blend);
         }
         v128::store(dst + last, lastOut);
     }
@@ -596,6 +604,10 @@ struct RowWalker {
 struct FlatRows {
     const RowWalker& w;
     const BilinearSource& src;
+#if MOONPETAL_WASM_SIMD
+    // The rounding and the offset of the sums below, made once per draw (see `kept`).
+    V half = kept(simde_mm_set1_epi16(64)), offset = kept(simde_mm_set1_epi16(128 * 128));
+#endif
 
     template <bool kTable, bool kModulated>
     inline void over(const RowSpan& row) const
@@ -617,8 +629,8 @@ struct FlatRows {
                                    mullo16(fromWasm(wasm_u16x8_extend_high_u8x16(l)), wl));
         };
         auto rounded = [&](V h) {
-            if constexpr (kModulated) return scaleFolded(w.k, simde_mm_sub_epi16(h, simde_mm_set1_epi16(128 * 128)));
-            return simde_mm_srli_epi16(simde_mm_add_epi16(h, simde_mm_set1_epi16(64)), 7);
+            if constexpr (kModulated) return scaleFolded(w.k, simde_mm_sub_epi16(h, offset));
+            return simde_mm_srli_epi16(simde_mm_add_epi16(h, half), 7);
         };
 #else
         const V wy = simde_mm_set1_epi16(f.verticalWeights());
@@ -648,8 +660,8 @@ struct FlatRows {
         };
         uint32_t* dst = row.dst;
         const int last = n - 4;
-        const V lastOut = overOpaqueOr(group(last), dst + last);
-        for (int i = 0; i < last; i += 4) overInPlace(group(i), dst + i);
+        const V lastOut = overOpaqueOr(group(last), dst + last, w.blend);
+        for (int i = 0; i < last; i += 4) overInPlace(group(i), dst + i, w.blend);
         v128::store(dst + last, lastOut);
     }
 };

@@ -192,17 +192,32 @@ inline V roundToInt32(simde__m128 v)
 #endif
 }
 
+// `v` as a value that WebAssembly's compilers cannot take for a constant. A loop's vector
+// constants made with it stay in registers in V8, which otherwise builds a general 128-bit constant
+// anew at each use in the loop, with up to four instructions (LLVM, too, treats constants as free
+// to repeat). Elsewhere `v` itself.
+inline V kept(V v)
+{
+#if MOONPETAL_WASM_SIMD
+    volatile V once = v;
+    return once;
+#else
+    return v;
+#endif
+}
+
 // Exact round(x / 255) per 16-bit lane for x <= 65025: with t = x + 128, (t + (t >> 8)) >> 8,
 // which a high multiply by 257 gives in one step, (t x 257) >> 16. WebAssembly has no high
 // multiply, so there it takes the shifts (t + (t >> 8) stays below 2^16).
-inline V div255(V x)
+inline V div255(V x, V k128)
 {
-    const V t = simde_mm_add_epi16(x, simde_mm_set1_epi16(128));
+    const V t = simde_mm_add_epi16(x, k128);
 #if MOONPETAL_WASM_SIMD
     return simde_mm_srli_epi16(simde_mm_add_epi16(t, simde_mm_srli_epi16(t, 8)), 8);
 #else
     return mulhiU16(t, simde_mm_set1_epi16(257));
 #endif
 }
+inline V div255(V x) { return div255(x, simde_mm_set1_epi16(128)); }
 
 }  // namespace engine::render::v128
