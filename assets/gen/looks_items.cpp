@@ -261,7 +261,7 @@ void addItemLooks(std::map<std::string, LookFn>& m)
         double w = p.width(), h = p.height(), x = p.cx(), y0 = p.y0();
         p.rect(x, y0 + h * 0.25, w * 0.9, h * 0.48, w * 0.15, a.colour("c2", rgb(0xffd54f)));
         p.rect(x, y0 + h * 0.56, w * 0.62, h * 0.16, 3, rgb(0xeeeeee));
-        // The slanted tip reaches the top edge: the game paints just above the picture.
+        // The slanted tip reaches the top edge: the game paints at the middle of that edge.
         p.poly({x - w * 0.28, y0 + h * 0.62, x + w * 0.28, y0 + h * 0.62, x + w * 0.28, y0 + h * 0.88, x - w * 0.1, y0 + h,
                 x - w * 0.28, y0 + h * 0.94}, c);
         if (a.str("tattoo") == "1") p.star(x, y0 + h * 0.25, w * 0.3, w * 0.12, 5, rgb(0xffffff));

@@ -702,6 +702,33 @@ TEST_F(MakeupLevel, ADraggedToolGoesBackWhenAnotherFingerOpensTheSettings)
     EXPECT_NEAR(lipstick[0]["pos"][0].get<double>(), 285.18 + 51 * 2, 0.01);
 }
 
+// While a lipstick is dragged, the brush that paints sits under the middle of its tip (the top
+// edge of its picture), so the colour appears where the child sees the lipstick touch.
+TEST_F(MakeupLevel, ADraggedLipstickPaintsUnderItsTip)
+{
+    const scenario::Trace trace = scenario::run(enter() + pages(5) + "down @simmple_lip_stick_3.png\nmove " +
+                                                at(360, 250) + "\nmove " + at(372, 262) +
+                                                // a last step short enough for one dab, at the finger
+                                                "\nmove " + at(373.5f, 262) + "\ndump node simmple_lip_stick_3.png\ndump node close.png\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> nodes = dumps(trace, "node");
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(nodes[0].size(), 1u);
+    const json& box = nodes[0][0]["box"];
+    const double tipX = box[0].get<double>() + box[2].get<double>() / 2, tipY = box[1].get<double>() + box[3].get<double>();
+    // The brushes are the half-size copies; the lip brush is the only one on the frame
+    int brushes = 0;
+    for (const json& node : nodes[1]) {
+        const json& b = node["box"];
+        const double x = b[0].get<double>() + b[2].get<double>() / 2, y = b[1].get<double>() + b[3].get<double>() / 2;
+        if (node["scale"][0].get<double>() != 0.5 || x > 768 || y > 1024) continue;
+        ++brushes;
+        EXPECT_NEAR(x, tipX, 0.5);
+        EXPECT_NEAR(y, tipY, 0.5);
+    }
+    EXPECT_EQ(brushes, 1);
+}
+
 // The back key while a finger drags a lipstick: the drag ends and the lipstick is home before the
 // level fades out.
 TEST(MakeupHeldTools, TheBackKeyEndsADrag)

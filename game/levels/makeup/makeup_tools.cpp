@@ -524,7 +524,8 @@ void Makeup_view::moveDrag(Vec2 t, Vec2 p)
         const bool simple = s.drag == MakeupDrag::SimpleLipstick;
         const int touched = simple ? s.simple_lipstick_touched : s.tattoo_lipstick_touched;
         Sprite* lipstick = (simple ? m_simpleLipsticks : m_tattooLipsticks)[touched - 1];
-        lipstick->setPosition(t.x, t.y + 50);
+        // Held with its tip, the picture's top edge, on the point it paints at
+        lipstick->setPosition(t + kLipBrushOffset - Vec2{0, lipstick->getContentSize().height / 2});
         if (markPoints(m_lipPoints, m_lipBrush) > 0) {
             m_lipsIndicator->setVisible(false);
             if (station) station->pad->setOpacity(255);
