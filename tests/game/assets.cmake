@@ -5,4 +5,5 @@ target_compile_definitions(game_assets_test PRIVATE
   MOONPETAL_GAME_SOURCES="${CMAKE_SOURCE_DIR}/game"
   MOONPETAL_ASSET_MANIFEST="${CMAKE_SOURCE_DIR}/assets/manifest.txt"
   MOONPETAL_RESOURCE_DIR="${CMAKE_BINARY_DIR}/resources")
+target_include_directories(game_assets_test PRIVATE ${CMAKE_SOURCE_DIR}/game)
 add_dependencies(game_assets_test moonpetal_assets)

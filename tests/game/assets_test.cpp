@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cctype>
@@ -15,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 #include "recipe.h"
+
+#include "levels/bath/bath_layout.h"
 
 #include "engine/particle_config.h"
 #include "engine/skeleton_atlas.h"
@@ -216,6 +219,53 @@ TEST(Assets, EveryGeneratedFileLoads)
     EXPECT_TRUE(bad.empty()) << list;
     EXPECT_EQ(watch.missing, 0);
     EXPECT_GT(pictures, 500);
+}
+
+// The opaque part of a picture, in fractions of its size (left, bottom, width, height).
+engine::Rect opaquePart(const engine::Image& image)
+{
+    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y)[3] > 128) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return {};
+    const float w = float(image.width()), h = float(image.height());
+    return {x0 / w, 1 - (y1 + 1) / h, (x1 + 1 - x0) / w, (y1 + 1 - y0) / h};
+}
+
+// Pictures whose drawn part the game lines up with something: the held head towel's cloth and the
+// wrapped towel (the towel glides from one onto the other), and a lipstick's tip at its top edge
+// (it is held with that edge on the point it paints).
+TEST(Assets, DrawnPartsSitWhereTheGameLinesThemUp)
+{
+    using namespace bath;
+    struct Case {
+        const char* picture;
+        float midX, midY, width;  // fractions; a negative value is not checked
+        float top;
+    };
+    const Case cases[] = {
+        {"Fb_towel-use new.png", kHeadTowelClothCentre.x, kHeadTowelClothCentre.y, kHeadTowelClothWidth, -1},
+        {"Fb_towel-head.png", kWrappedTowelPart.getMidX(), kWrappedTowelPart.getMidY(), kWrappedTowelPart.size.width,
+         kWrappedTowelPart.getMaxY()},
+        {"simmple_lip_stick_1.png", 0.5f, -1, -1, 1},
+        {"tatoo_lip_stick_8.png", 0.5f, -1, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto image = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / c.picture).string());
+        ASSERT_TRUE(image && !image->empty());
+        const engine::Rect part = opaquePart(*image);
+        const float tolerance = 0.02f;
+        const std::pair<float, float> checks[] = {
+            {c.midX, part.getMidX()}, {c.midY, part.getMidY()}, {c.width, part.size.width}, {c.top, part.getMaxY()}};
+        for (int k = 0; k < 4; ++k) {
+            if (checks[k].first < 0) continue;
+            EXPECT_NEAR(checks[k].second, checks[k].first, tolerance) << "check " << k;
+        }
+    }
 }
 
 TEST(Assets, TextTableHasTheStoryInFourLanguages)

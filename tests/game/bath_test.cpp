@@ -411,6 +411,49 @@ TEST_F(BathScenario, DryerCountsMovesNotTimeAndHeadTowelCanBePlacedAgainAfterPag
     EXPECT_EQ(plays(trace, "particle 1.mp3"), 2u);
 }
 
+// The held head towel: near the panel a plain cloth above the finger; on the last move before the
+// box meets its target the cloth covers the part of her head the wrapped towel then shows on, so
+// the towel does not jump when it is placed. The gate fires where it always did.
+TEST_F(BathScenario, HeadTowelCoversItsPlaceOnHerHeadJustBeforeItIsWrapped)
+{
+    const std::string toPage5 = "tap @Ci_next.png\nwait 1.1\ntap @Ci_next.png\nwait 1.1\n"
+                                "tap @Ci_next.png\nwait 1.1\ntap @Ci_next.png\nwait 1.5\n";
+    const std::string dumps = "dump node \"Fb_towel-use new.png\"\ndump node Fb_towel-head.png\ndump screen\n";
+    const scenario::Trace trace = scenario::run(kToBath + toPage5 + "drag @Fb_Tool16.png " + at(400, 700) +
+                                                " 260 5\nwait 0.3\ndown @Fb_Tool17.png\nmove 500 150\n" + dumps +
+                                                "move 390 398\n" + dumps + "move 390 400\ndump screen\n");
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> nodes = trace.where("dump", {{"what", "node"}});
+    const std::vector<json> s = screens(trace);
+    ASSERT_EQ(nodes.size(), 4u);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_FALSE(s[0]["head_towel_placed"]);
+    EXPECT_FALSE(s[1]["head_towel_placed"]);
+    EXPECT_TRUE(s[2]["head_towel_placed"]);
+
+    // Centre and width of a part of a node's world box, the part given in fractions of the box
+    struct Part {
+        double x, y, w;
+    };
+    auto part = [](const json& node, double fx, double fy, double fw) {
+        const json& b = node["data"][0]["box"];
+        const double x = b[0], y = b[1], w = b[2], h = b[3];
+        return Part{x + fx * w, y + fy * h, fw * w};
+    };
+    const Part heldFar = part(nodes[0], bath::kHeadTowelClothCentre.x, bath::kHeadTowelClothCentre.y,
+                              bath::kHeadTowelClothWidth);
+    EXPECT_NEAR(nodes[0]["data"][0]["scale"][0].get<double>(), 1.0, 1e-6);
+    EXPECT_NEAR(heldFar.x, 500 - 39, 1.0);
+
+    const Part cloth = part(nodes[2], bath::kHeadTowelClothCentre.x, bath::kHeadTowelClothCentre.y,
+                            bath::kHeadTowelClothWidth);
+    const engine::Rect wrapped = bath::kWrappedTowelPart;
+    const Part onHead = part(nodes[3], wrapped.getMidX(), wrapped.getMidY(), wrapped.size.width);
+    EXPECT_NEAR(cloth.x, onHead.x, 3.0);
+    EXPECT_NEAR(cloth.y, onHead.y, 3.0);
+    EXPECT_NEAR(cloth.w, onHead.w, 0.05 * onHead.w);
+}
+
 // ---- Foam and frame cost ----------------------------------------------------------------------
 
 TEST(BathFoam, RinsingRemovesEveryBlobAndItsPulse)

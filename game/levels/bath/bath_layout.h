@@ -95,6 +95,13 @@ constexpr std::array<Vec2, kDropCount> kDropHomes{{
     {235, 410}, {474, 478}, {461, 839}, {242, 736}, {234, 375}, {305, 850}}};
 // The head towel counts as placed when the wet box meets this rectangle of the character layer.
 constexpr engine::Rect kHeadTowelTarget{216, 727, 100, 100};
+// The held head towel's cloth, its centre and width, and the visible part of the towel wrapped
+// on her head (left, bottom, width, height): fractions of their pictures, as the content generator
+// draws them. Within this many units of the target the box draws the cloth towards her head.
+constexpr Vec2 kHeadTowelClothCentre{0.344f, 0.824f};
+constexpr float kHeadTowelClothWidth = 0.6f;
+constexpr engine::Rect kWrappedTowelPart{0.183f, 0.319f, 0.611f, 0.523f};
+constexpr float kHeadTowelGlide = 120;
 
 // Foam anchors (the first twenty also carry the bubble emitters).
 constexpr std::array<Vec2, kAnchorCount> kFoamAnchors{{

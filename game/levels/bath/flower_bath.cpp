@@ -252,6 +252,7 @@ void Flower_Bath::createCarriedObjects()
     // Towels and the feather duster, off screen until picked up
     m_towelInHand = addSprite(this, "Fb_towel-use.png", kParked, 100);
     m_headTowelInHand = addSprite(this, "Fb_towel-use new.png", kParked, 100);
+    m_headTowelInHand->setAnchorPoint(kHeadTowelClothCentre);
     m_duster = addSprite(this, "Fb_feather-duster-move.png", kParked, 100);
     m_duster->setAnchorPoint({0.95f, 0.55f});
 

@@ -186,6 +186,7 @@ private:
     void moveRinse();
     void moveDryer();
     void moveHeadTowel();
+    void holdHeadTowel(engine::Vec2 finger);
     void tapCandles(int pair);
     void finishTask(int task, engine::Vec2 sparkle, float checkDelay = 0.2f);
     void sparkleOnce(int task, engine::Vec2 point);

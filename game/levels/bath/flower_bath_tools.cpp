@@ -600,10 +600,10 @@ void Flower_Bath::moveHeadTowel()
 {
     m_settingPanel->HideSettingPanel();
     const Vec2 p = m_state.scene_point;
-    m_headTowelInHand->setPosition(p);
     // The box is placed by the bath point inside the enlarged character layer, as the towel art
     // expects.
     m_wetBox->setPosition(p.x - 15, p.y + 150 * POSY());
+    holdHeadTowel(p);
     if (m_state.head_towel_placed || !wetBox().intersectsRect(kHeadTowelTarget)) return;
 
     m_state.current_tool = 0;
@@ -619,6 +619,31 @@ void Flower_Bath::moveHeadTowel()
     m_state.praise_index = 6 + int(engine::random() % 5);
     play_appreciation_vocal();
     finishTask(14, kTopSparkle);
+}
+
+// Held, the cloth sits above the finger where the picture puts it. As the box nears its target the
+// cloth glides and grows towards the towel on her head (she is drawn larger on this page), so that
+// when the box meets the target the cloth already covers the towel that then shows there.
+void Flower_Bath::holdHeadTowel(Vec2 finger)
+{
+    const engine::Rect box = wetBox(), target = kHeadTowelTarget;
+    const float gapX = std::max({0.0f, target.getMinX() - box.getMaxX(), box.getMinX() - target.getMaxX()});
+    const float gapY = std::max({0.0f, target.getMinY() - box.getMaxY(), box.getMinY() - target.getMaxY()});
+    const float closeness = std::clamp(1 - std::max(gapX, gapY) / kHeadTowelGlide, 0.0f, 1.0f);
+    const float k = closeness * closeness * (3 - 2 * closeness);
+
+    const engine::Size picture = m_headTowelInHand->getContentSize();
+    const Vec2 held = finger + Vec2{(kHeadTowelClothCentre.x - 0.5f) * picture.width,
+                                    (kHeadTowelClothCentre.y - 0.5f) * picture.height};
+    const engine::Rect wrapped = m_headTowel->boundingBox();
+    const Vec2 wrappedCentre = wrapped.origin + Vec2{kWrappedTowelPart.getMidX() * wrapped.size.width,
+                                                     kWrappedTowelPart.getMidY() * wrapped.size.height};
+    const Vec2 onHead = convertToNodeSpace(m_character->convertToWorldSpace(wrappedCentre));
+    const float cloth = picture.width * kHeadTowelClothWidth;
+    const float wrappedWidth = kWrappedTowelPart.size.width * wrapped.size.width * m_character->getScaleX();
+    const float wide = cloth > 0 ? wrappedWidth / cloth : 1;
+    m_headTowelInHand->setPosition(held + (onHead - held) * k);
+    m_headTowelInHand->setScale(1 + (wide - 1) * k);
 }
 
 void Flower_Bath::Towel_Clean_Action()
