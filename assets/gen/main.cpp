@@ -45,7 +45,8 @@ bool drawPicture(const Resource& res, const std::string& path, double scale, std
     double ax = 0, ay = 0;
     bool placed = std::sscanf(e.param("at", "").c_str(), "%lf,%lf", &ax, &ay) == 2;
     // hit=WxH: a button drawn at `size` in the middle of a larger transparent picture, so that its
-    // box (what a finger must land in) is big enough for a child's finger.
+    // box (what a finger must land in) is big enough for a child's finger. hity=F puts it at that
+    // fraction of the spare height instead (0 at the bottom), where the box reaches out of a panel.
     int cw = w, ch = h;
     if (!placed && std::sscanf(e.param("hit", "").c_str(), "%dx%d", &cw, &ch) == 2) {
         cw = std::max(cw, w);
@@ -57,7 +58,7 @@ bool drawPicture(const Resource& res, const std::string& path, double scale, std
     const int pw = int(std::lround(cw * scale)), ph = int(std::lround(ch * scale));
     Canvas canvas(pw, ph);
     double sx = e.number("sx", e.number("scale", 1)), sy = e.number("sy", e.number("scale", 1));
-    Affine base = Affine::translate((cw - w) / 2.0, (ch - h) / 2.0);
+    Affine base = Affine::translate((cw - w) / 2.0, (ch - h) * std::clamp(e.number("hity", 0.5), 0.0, 1.0));
     if (placed) base = Affine::translate(w / 2.0, h / 2.0).after(Affine::scaling(1 / sx, 1 / sy)).after(Affine::translate(-ax, -ay));
     base = Affine::scaling(scale, scale).after(base);
     Pen pen(canvas, base);
