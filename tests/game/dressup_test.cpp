@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/screen_registry.h"
 #include "levels/dressup/dress_up_view.h"
+#include "levels/dressup/wardrobe_catalog.h"
 
 #include "engine/image.h"
 
@@ -527,6 +528,58 @@ TEST(Wardrobe, NothingAnswersDuringTheFirstTwoSecondsNorTheBackKeyBeforeThree)
     const std::vector<std::string> scenes = trace.scenes();
     ASSERT_FALSE(scenes.empty());
     EXPECT_EQ(scenes.back(), "Level_Screen");
+}
+
+// Each category's side panel, once slid in: its first page of thumbnails stands whole on the
+// screen, clear of each other and of the panel's two scroll buttons.
+TEST(DressUpSidePanel, ThumbnailsFitOnTheScreenClearOfTheScrollButtons)
+{
+    Column column;
+    std::string script = kReady;
+    for (int code = 1; code <= kWardrobeCategoryCount; ++code) {
+        script += column.open(code) + "wait 0.5\n";
+        for (int i = 1; i <= wardrobeCategory(code).pageSize; ++i) script += "dump node " + thumbnailPicture(code, i) + "\n";
+        script += "dump node Phase5_Bottombutton.png\ndump node Phase5_Topbutton.png\n";
+    }
+    const scenario::Trace trace = playDressUp(script);
+    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const std::vector<json> dumps = trace.where("dump", {{"what", "node"}});
+
+    // The boxes of the nodes of one dump that are shown on the screen's width
+    auto shown = [](const json& dump) {
+        std::vector<engine::Rect> boxes;
+        for (const json& node : dump["data"]) {
+            const json& b = node["box"];
+            const engine::Rect box(b[0], b[1], b[2], b[3]);
+            if (node["visible"] && node["scale"][0].get<double>() > 0 && box.getMidX() > 0 && box.getMidX() < 768)
+                boxes.push_back(box);
+        }
+        return boxes;
+    };
+    size_t at = 0;
+    for (int code = 1; code <= kWardrobeCategoryCount; ++code) {
+        SCOPED_TRACE(wardrobeCategory(code).name);
+        const int page = wardrobeCategory(code).pageSize;
+        ASSERT_LE(at + page + 2, dumps.size());
+        std::vector<engine::Rect> thumbnails, buttons;
+        for (int i = 0; i < page; ++i)
+            for (const engine::Rect& box : shown(dumps[at + i])) thumbnails.push_back(box);
+        for (int i = 0; i < 2; ++i)
+            for (const engine::Rect& box : shown(dumps[at + page + i])) buttons.push_back(box);
+        at += page + 2;
+        ASSERT_EQ(thumbnails.size(), size_t(page));
+        ASSERT_EQ(buttons.size(), 2u);
+        // Rectangles that share more than their edges
+        auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+            return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() && b.getMinY() < a.getMaxY();
+        };
+        for (size_t i = 0; i < thumbnails.size(); ++i) {
+            const engine::Rect& t = thumbnails[i];
+            EXPECT_TRUE(t.getMinX() >= 0 && t.getMaxX() <= 768 && t.getMinY() >= 0 && t.getMaxY() <= 1024) << "thumbnail " << i + 1;
+            for (const engine::Rect& b : buttons) EXPECT_FALSE(overlap(t, b)) << "thumbnail " << i + 1;
+            for (size_t j = i + 1; j < thumbnails.size(); ++j) EXPECT_FALSE(overlap(t, thumbnails[j])) << i + 1 << ", " << j + 1;
+        }
+    }
 }
 
 // ---- Robot playthrough --------------------------------------------------------------------------

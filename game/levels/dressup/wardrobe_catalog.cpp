@@ -15,7 +15,7 @@ const WardrobeCategory kCategories[kWardrobeCategoryCount] = {
     {3, "earRings", "Phase5_Dressup_EarRingThmb_%d.png", "Phase5_Dressup_EarRingUse_%d.png", 10, 4,
      135, 780, &EaringFlag, 0, PraiseGroup::Short},
     {4, "necklace", "Phase5_Dressup_NecklessThmb_%d.png", "Phase5_Dressup_NecklessUse_%d.png", 10, 5,
-     130, 800, &NecklessFlag, 0, PraiseGroup::Short},
+     110, 800, &NecklessFlag, 0, PraiseGroup::Short},
     {5, "dress", "Phase5_DressThmb_%d.png", "Phase5_DressUse_%d.png", 9, 3, 220, 770, &DressFlag, 10,
      PraiseGroup::Dress},
     {6, "leggings", "Phase5_Dressup_LegisThmb_%d.png", "Phase5_Dressup_LegisUse_%d.png", 8, 3, 200,
