@@ -51,7 +51,8 @@ constexpr Vec2 kHeadTowelRest{515, 75};
 constexpr int kPreviousArrowTag = 5001;
 constexpr int kNextArrowTag = 5002;
 constexpr Vec2 kArrowMenuPoint{384, 180};
-constexpr float kArrowPadding = 630;
+// Between the two arrows' centres: each stands whole inside the frame, where the spa has its own.
+constexpr float kArrowCentreDistance = 675;
 
 // Pick-up zones of the shower and the towel, on page 3 and on page 4.
 constexpr Vec2 kShowerZonePage3{491, 45};

@@ -306,7 +306,7 @@ void Flower_Bath::CreateBottomPanel()
     m_previousArrow = previous;
     m_nextArrow = next;
     Ptr<engine::Menu> arrows = engine::Menu::create({previous, next});
-    arrows->alignItemsHorizontally(kArrowPadding);
+    arrows->alignItemsHorizontally(kArrowCentreDistance - next->getContentSize().width);
     arrows->setPosition(kArrowMenuPoint.x * POSX(), kArrowMenuPoint.y * POSY());
     m_arrowMenu = arrows;
     addChild(arrows, 5);
