@@ -147,7 +147,8 @@ namespace {
 //
 // Texels are read as horizontal pairs of the upper and the lower row, offset to signed bytes and
 // interleaved, so one multiply-add of byte pairs weighs the upper and the lower texel of a column
-// with weights that sum to 128; the columns are then mixed with a rounding high multiply. With
+// with weights that sum to 128; the columns are then mixed with a rounding high multiply
+// (WebAssembly, which has neither, takes each sum whole instead: see `weighWhole`). With
 // `kClamp` every lane is first clamped to the source rectangle: a lane at the last column or row
 // reads the pair that ends there and puts the full weight on its second texel (this needs a
 // rectangle of at least 2 x 2 texels).
@@ -164,6 +165,10 @@ struct Sampler {
     // channels for multiply-adds of 16-bit pairs (the other lane of each pair zero), and the
     // products of the scales and 2^15 that the sums, biased to signed lanes, lack.
     V foldScaleEven, foldScaleOdd, foldCarryEven, foldCarryOdd;
+    // For `weighWhole`, per channel of one pixel in 32-bit lanes: what the whole sums add before
+    // their shift (the texels' offset, the rounding and, when modulated, the fold's bias), and the
+    // fold's scales.
+    V wholeAdd, wholeScale;
 #endif
 };
 
@@ -214,27 +219,36 @@ struct Widened {
     V left, right;
 };
 
-// WebAssembly has no multiply-add of bytes: the widened pairs are weighed by 16-bit weights
-// (128 - fy, fy) in a multiply-add of 16-bit pairs, whose 32-bit sums narrow to the same 16-bit
-// values, already in the left/right order. `widened(e)` gives sample e's pairs.
-template <class Widen>
-inline Columns columnsOfWidened(V fy, Widen widened)
+// Four bilinear samples in WebAssembly, which has neither the multiply-add of bytes nor a high
+// multiply of 16-bit lanes: each sample's sum is taken whole instead, in two multiply-adds of
+// 16-bit pairs per pixel. The left texel pair is weighed by (128 - fx) (128 - fy) and
+// (128 - fx) fy, the right by fx (128 - fy) and fx fy, which adds up to exactly
+// 128 left + fx (right - left), the columns' mix before its rounding; (sum + 64) >> 7 is then the
+// bilinear sum, and as floor divisions by 128 nest, the sample's own rounding (or the folded
+// modulate's bias) joins the same add before the shift. `widened(e)` gives sample e's texel pairs
+// offset to signed bytes and widened; `fx` and `fy` are the fractions, 0 .. 128, in 32-bit lanes.
+template <bool kModulated, class Widen>
+inline Samples16 weighWhole(const Sampler& k, V fx, V fy, Widen widened)
 {
-    const V w = simde_mm_or_si128(simde_mm_slli_epi32(fy, 16), simde_mm_sub_epi32(simde_mm_set1_epi32(128), fy));
-    auto column = [&](auto lane, V& left, V& right) {
+    const V k128 = simde_mm_set1_epi32(128);
+    // (128 - fy, fy) as 16-bit pairs times 128 - fx and fx: no product exceeds 128 x 128, so
+    // neither carries into the other half.
+    const V wy = simde_mm_or_si128(simde_mm_slli_epi32(fy, 16), simde_mm_sub_epi32(k128, fy));
+    const V wl = simde_mm_mullo_epi32(wy, simde_mm_sub_epi32(k128, fx));
+    const V wr = simde_mm_mullo_epi32(wy, fx);
+    auto pixel = [&](auto lane) {
         constexpr int e = decltype(lane)::value;
-        const V we = simde_mm_shuffle_epi32(w, e * 0x55);
         const Widened p = widened(e);
-        left = madd16(p.left, we);
-        right = madd16(p.right, we);
+        const V sum = simde_mm_add_epi32(madd16(p.left, simde_mm_shuffle_epi32(wl, e * 0x55)),
+                                         madd16(p.right, simde_mm_shuffle_epi32(wr, e * 0x55)));
+        const V biased = simde_mm_add_epi32(sum, k.wholeAdd);
+        if constexpr (kModulated)
+            return simde_mm_srli_epi32(simde_mm_mullo_epi32(simde_mm_srai_epi32(biased, 7), k.wholeScale), 16);
+        return simde_mm_srai_epi32(biased, 14);
     };
-    V l0, r0, l1, r1, l2, r2, l3, r3;
-    column(std::integral_constant<int, 0>(), l0, r0);
-    column(std::integral_constant<int, 1>(), l1, r1);
-    column(std::integral_constant<int, 2>(), l2, r2);
-    column(std::integral_constant<int, 3>(), l3, r3);
-    return {simde_mm_packs_epi32(l0, l1), simde_mm_packs_epi32(r0, r1), simde_mm_packs_epi32(l2, l3),
-            simde_mm_packs_epi32(r2, r3)};
+    const V p0 = pixel(std::integral_constant<int, 0>()), p1 = pixel(std::integral_constant<int, 1>());
+    const V p2 = pixel(std::integral_constant<int, 2>()), p3 = pixel(std::integral_constant<int, 3>());
+    return {simde_mm_packs_epi32(p0, p1), simde_mm_packs_epi32(p2, p3)};
 }
 #endif
 
@@ -243,12 +257,6 @@ inline Columns columnsOfWidened(V fy, Widen widened)
 template <class Pairs>
 inline Columns columnsOf(V fy, Pairs pairs)
 {
-#if MOONPETAL_WASM_SIMD
-    return columnsOfWidened(fy, [&](int e) {
-        const v128_t p = wasm(pairs(e));
-        return Widened{fromWasm(wasm_i16x8_extend_low_i8x16(p)), fromWasm(wasm_i16x8_extend_high_i8x16(p))};
-    });
-#else
     // Byte weights (128 - fy, fy) of each pixel, spread to all its byte pairs.
     // (An or, not an add: compilers turn (fy << 8) - fy into a slow 32-bit multiply.)
     const V wy = simde_mm_or_si128(simde_mm_slli_epi32(fy, 8), simde_mm_sub_epi32(simde_mm_set1_epi32(128), fy));
@@ -258,7 +266,6 @@ inline Columns columnsOf(V fy, Pairs pairs)
     const V c3 = maddubs(shuffleBytes<12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13>(wy), pairs(3));
     return {simde_mm_unpacklo_epi64(c0, c1), simde_mm_unpackhi_epi64(c0, c1), simde_mm_unpacklo_epi64(c2, c3),
             simde_mm_unpackhi_epi64(c2, c3)};
-#endif
 }
 
 // The texel pairs at two indices of a row, one in each half.
@@ -289,45 +296,48 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
 {
     const V k127 = simde_mm_set1_epi32(127), k128 = simde_mm_set1_epi32(128);
     const int* at = l.at;
-    const V fx = simde_mm_and_si128(simde_mm_srli_epi32(l.S, 9), k127);
+    V fx = simde_mm_and_si128(simde_mm_srli_epi32(l.S, 9), k127);
     V fy = simde_mm_and_si128(simde_mm_srli_epi32(l.T, 9), k127);
     if constexpr (kClamp && !kTable) fy = simde_mm_or_si128(fy, simde_mm_and_si128(l.atBottom, k128));
-    Columns c;
-    if constexpr (kTable) {
+    // The texel pairs of the upper and the lower row (offset to signed bytes) of samples 0 1 in A,
+    // 2 3 in B, when they do not come from the sample table.
+    V topA, topB, botA, botB;
+    if constexpr (!kTable) {
+        const V bias = simde_mm_set1_epi8(char(0x80));
+        topA = simde_mm_xor_si128(pairs2(k.pixels, at[0], at[1]), bias);
+        topB = simde_mm_xor_si128(pairs2(k.pixels, at[2], at[3]), bias);
+        botA = simde_mm_xor_si128(pairs2(k.below, at[0], at[1]), bias);
+        botB = simde_mm_xor_si128(pairs2(k.below, at[2], at[3]), bias);
+    }
+    auto interleaved = [&](int e) {
+        const V top = e < 2 ? topA : topB, bottom = e < 2 ? botA : botB;
+        return e % 2 == 0 ? simde_mm_unpacklo_epi8(top, bottom) : simde_mm_unpackhi_epi8(top, bottom);
+    };
 #if MOONPETAL_WASM_SIMD
+    // A lane at the last column puts the full weight on its right texel.
+    if constexpr (kClamp && !kTable) fx = simde_mm_or_si128(fx, simde_mm_and_si128(l.atRight, k128));
+    if constexpr (kTable) {
         // Each texel pair widened as it is loaded (one instruction).
-        c = columnsOfWidened(fy, [&](int e) {
+        return weighWhole<kModulated>(k, fx, fy, [&](int e) {
             const uint64_t* entry = k.table + at[e];
             return Widened{fromWasm(wasm_i16x8_load8x8(entry)), fromWasm(wasm_i16x8_load8x8(entry + 1))};
         });
-#else
-        c = columnsOf(fy, [&](int e) { return load(k.table + at[e]); });
-#endif
     } else {
-        const V bias = simde_mm_set1_epi8(char(0x80));
-        const V topA = simde_mm_xor_si128(pairs2(k.pixels, at[0], at[1]), bias);
-        const V topB = simde_mm_xor_si128(pairs2(k.pixels, at[2], at[3]), bias);
-        const V botA = simde_mm_xor_si128(pairs2(k.below, at[0], at[1]), bias);
-        const V botB = simde_mm_xor_si128(pairs2(k.below, at[2], at[3]), bias);
-        c = columnsOf(fy, [&](int e) {
-            const V top = e < 2 ? topA : topB, bottom = e < 2 ? botA : botB;
-            return e % 2 == 0 ? simde_mm_unpacklo_epi8(top, bottom) : simde_mm_unpackhi_epi8(top, bottom);
+        return weighWhole<kModulated>(k, fx, fy, [&](int e) {
+            const v128_t p = wasm(interleaved(e));
+            return Widened{fromWasm(wasm_i16x8_extend_low_i8x16(p)), fromWasm(wasm_i16x8_extend_high_i8x16(p))};
         });
     }
+#else
+    Columns c;
+    if constexpr (kTable)
+        c = columnsOf(fy, [&](int e) { return load(k.table + at[e]); });
+    else
+        c = columnsOf(fy, interleaved);
     const V leftA = c.leftA, rightA = c.rightA, leftB = c.leftB, rightB = c.rightB;
     // fx x 256 in the four channels of each pixel.
-#if MOONPETAL_WASM_SIMD
-    // Word shuffles here: a byte shuffle's index constant costs several instructions in each use
-    // in WebAssembly (and an or of two shifts becomes a slow 32-bit multiply).
-    const V fx256 = simde_mm_slli_epi32(fx, 8);
-    const V fx2 = simde_mm_shufflehi_epi16(simde_mm_shufflelo_epi16(fx256, SIMDE_MM_SHUFFLE(2, 2, 0, 0)),
-                                           SIMDE_MM_SHUFFLE(2, 2, 0, 0));
-    const V wxA = simde_mm_shuffle_epi32(fx2, SIMDE_MM_SHUFFLE(1, 1, 0, 0));
-    const V wxB = simde_mm_shuffle_epi32(fx2, SIMDE_MM_SHUFFLE(3, 3, 2, 2));
-#else
     const V wxA = shuffleBytes<-1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4>(fx);
     const V wxB = shuffleBytes<-1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12>(fx);
-#endif
     V hA = simde_mm_add_epi16(leftA, mulhrs(simde_mm_sub_epi16(rightA, leftA), wxA));
     V hB = simde_mm_add_epi16(leftB, mulhrs(simde_mm_sub_epi16(rightB, leftB), wxB));
     if constexpr (kClamp) {
@@ -344,6 +354,7 @@ inline Samples16 fetch4(const Sampler& k, const Locations& l)
         hB = simde_mm_srli_epi16(simde_mm_add_epi16(hB, round), 7);
     }
     return {hA, hB};
+#endif
 }
 
 template <bool kClamp, bool kTable, bool kModulated>
@@ -371,7 +382,10 @@ Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
     if (modulate == kOpaqueWhite) {
         k.foldScale = k.foldBias = simde_mm_setzero_si128();
 #if MOONPETAL_WASM_SIMD
-        k.foldScaleEven = k.foldScaleOdd = k.foldCarryEven = k.foldCarryOdd = k.foldScale;
+        k.foldScaleEven = k.foldScaleOdd = k.foldCarryEven = k.foldCarryOdd = k.wholeScale = k.foldScale;
+        // The texels' offset of 128 x 128 x 128, and the bilinear sum's rounding and the sample's
+        // (see `weighWhole`).
+        k.wholeAdd = kept(simde_mm_set1_epi32((1 << 21) + 64 + 64 * 128));
 #endif
         return k;
     }
@@ -399,6 +413,14 @@ Sampler makeSampler(const BilinearSource& src, uint32_t modulate)
     k.foldScaleOdd = load(odd);
     k.foldCarryEven = load(carryEven);
     k.foldCarryOdd = load(carryOdd);
+    // The texels' offset, the bilinear sum's rounding and the fold's bias, all before the shift.
+    alignas(16) int32_t wholeAdd[4], wholeScale[4];
+    for (int c = 0; c < 4; ++c) {
+        wholeAdd[c] = (1 << 21) + 64 + 128 * int32_t(fold.bias[c]);
+        wholeScale[c] = fold.scale[c];
+    }
+    k.wholeAdd = load(wholeAdd);
+    k.wholeScale = load(wholeScale);
 #endif
     return k;
 }
@@ -515,19 +537,15 @@ struct RowWalker {
         }
     }
 
+    // The same in two passes per stretch of up to 16 groups: the samples first, into a small
+    // buffer, then the target. In WebAssembly: there one pass keeps more values live than there
+    // are registers, and split, each pass keeps its values in registers. (Natively one pass is
+    // the faster.)
 #if MOONPETAL_WASM_SIMD
-    template <bool kModulated>
-    static constexpr bool kTwoPasses = kModulated;
+    static constexpr bool kTwoPasses = true;
 #else
-    template <bool kModulated>
     static constexpr bool kTwoPasses = false;
 #endif
-
-    // The same in two passes per stretch of up to 16 groups: the samples first, into a small
-    // buffer, then the target. Modulated samples in WebAssembly: there one pass keeps more values
-    // live than there are registers (its multiply-adds of 16-bit pairs take more than the native
-    // forms), and split, each pass keeps its values in registers. (Unmodulated rows, with their
-    // opaque insides, measured slower so, and natively one pass is the faster.)
     template <bool kTable, bool kModulated>
     inline void overInTwoPasses(V S, V T, uint32_t* dst, int end) const
     {
@@ -586,7 +604,7 @@ struct RowWalker {
             const V lastS = simde_mm_add_epi32(S, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
             const V lastT = simde_mm_add_epi32(T, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
             lastOut = overOpaqueOr(sample4<false, kTable, kModulated>(k, lastS, lastT), dst + last, blend);
-            if constexpr (kTwoPasses<kModulated>)
+            if constexpr (kTwoPasses)
                 overInTwoPasses<kTable, kModulated>(S, T, dst, last);
             else
                 overInOnePass<kTable, kModulated>(S, T, dst, last);
