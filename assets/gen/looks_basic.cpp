@@ -147,7 +147,8 @@ void drawLabel(Pen& pen, const LookArgs& a)
     if (text.empty()) return;
     double size = a.num("labelsize", std::clamp(pen.height() * 0.16, 10.0, 26.0));
     double y = pen.y0() + a.num("labely", size * 0.75);
-    Colour ink = a.colour("ink", rgb(0x3e2723));
+    // `labelink` where the icon's ink is too pale for words on the button
+    Colour ink = a.colour("labelink", a.colour("ink", rgb(0x3e2723)));
     pen.text(pen.cx(), y, size, ink, text);
 }
 
