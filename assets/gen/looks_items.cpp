@@ -179,11 +179,14 @@ void addItemLooks(std::map<std::string, LookFn>& m)
     };
     m["dryer"] = [C](Pen& p, const LookArgs& a) {
         Colour c = C(a, 0xf06292);
-        // Drawn where the game holds it: grip at (0.2, 0.92) of the picture, nozzle at `nx`,`ny`.
+        // Drawn where the game holds it: the grip at (`gx`, 0.92) of the picture (gx 0.2 unless
+        // given), the barrel from its back end at `bx` to the nozzle at `nx`,`ny`, where the air
+        // comes out.
         double w = p.width(), h = p.height(), x0 = p.x0(), y0 = p.y0();
-        double gx = x0 + w * 0.2, gy = y0 + h * 0.92, nx = x0 + a.num("nx", w * 0.75), ny = y0 + a.num("ny", h * 0.95);
-        p.line(gx, gy - a.num("grip", h * 0.05), gx + (nx - gx) * 0.25, ny, w * 0.14, darker(c, 0.2));
-        p.rect((gx + nx) / 2 - w * 0.05, ny, (nx - gx) * 1.05, std::min(w * 0.3, 70.0), 30, c);
+        double gx = x0 + w * a.num("gx", 0.2), gy = y0 + h * 0.92, nx = x0 + a.num("nx", w * 0.75), ny = y0 + a.num("ny", h * 0.95);
+        double bx = x0 + a.num("bx", gx - x0 - (nx - gx) * 0.05), mid = (bx + nx) / 2;
+        p.line(gx, gy - a.num("grip", h * 0.05), gx + (mid - gx) * 0.25, ny, w * 0.14, darker(c, 0.2));
+        p.rect(mid, ny, std::abs(nx - bx), std::min(w * 0.3, 70.0), 30, c);
         p.rect(nx, ny, w * 0.1, std::min(w * 0.36, 84.0), 8, darker(c, 0.35));
         drawLabel(p, a);
     };

@@ -236,8 +236,8 @@ engine::Rect opaquePart(const engine::Image& image)
 }
 
 // Pictures whose drawn part the game lines up with something: the held head towel's cloth and the
-// wrapped towel (the towel glides from one onto the other), and a lipstick's tip at its top edge
-// (it is held with that edge on the point it paints).
+// wrapped towel (the towel glides from one onto the other), a lipstick's tip at its top edge (it
+// is held with that edge on the point it paints), and the dryer's nozzle where its air comes out.
 TEST(Assets, DrawnPartsSitWhereTheGameLinesThemUp)
 {
     using namespace bath;
@@ -266,6 +266,15 @@ TEST(Assets, DrawnPartsSitWhereTheGameLinesThemUp)
             EXPECT_NEAR(checks[k].second, checks[k].first, tolerance) << "check " << k;
         }
     }
+
+    // The air leaves at the end of the dryer it points with: the left end, level with the barrel
+    auto dryer = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / "Fb_dryeruse.png").string());
+    ASSERT_TRUE(dryer && !dryer->empty());
+    const engine::Rect part = opaquePart(*dryer);
+    const float w = float(dryer->width()), h = float(dryer->height());
+    EXPECT_NEAR(part.getMinX() * w, kDryerAirAt.x, 10);
+    EXPECT_GE(kDryerAirAt.y, part.getMinY() * h);
+    EXPECT_LE(kDryerAirAt.y, part.getMaxY() * h);
 }
 
 TEST(Assets, TextTableHasTheStoryInFourLanguages)

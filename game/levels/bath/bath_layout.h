@@ -47,6 +47,10 @@ constexpr Vec2 kDusterRest{229, 66};
 constexpr Vec2 kPageThreeTowelRest{588, 77};
 constexpr Vec2 kHeadTowelRest{515, 75};
 
+// Where the held dryer's hot air comes out, in its picture: the nozzle, which points left and a
+// little down from the grip towards her hair.
+constexpr Vec2 kDryerAirAt{8, 1800};
+
 // Page arrows.
 constexpr int kPreviousArrowTag = 5001;
 constexpr int kNextArrowTag = 5002;

@@ -328,7 +328,7 @@ void Flower_Bath::CreateBottomPanel()
     m_dryer = addSprite(this, "Fb_dryeruse.png", kParked, 100);
     m_dryer->setAnchorPoint({0.2f, 0.92f});
     Ptr<engine::ParticleSystem> hotAir = engine::ParticleSystem::create("drier.plist");
-    hotAir->setPosition(200, 1800);
+    hotAir->setPosition(kDryerAirAt);
     m_dryer->addChild(hotAir);
     m_showerHead = addSprite(this, "ph2_face_hower.png", kParked, 100);
     m_showerHead->setAnchorPoint({0.5f, 0.2f});
