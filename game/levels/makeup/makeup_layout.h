@@ -31,8 +31,8 @@ inline constexpr CategoryInfo kCategoryInfo[] = {
     {14, 5, "tetoo_blush_1.png", {558.68f, 95.74f}, "right_side_tatoo_%d.png", 10},
     {17, 8, "make_view_hair.png", {253.24f, 82.78f}, "make_up_panel_hair_%d.png", 9},
     {18, 8, "makeup_view_hair-band.png", {529.72f, 84.72f}, "make_up_hair_band_%d.png", 10},
-    {19, 9, "make_up_viewearing.png", {246.27f, 154.53f}, "make_up_earing_%d.png", 10},
-    {20, 9, "make_view_neckles.png", {509.84f, 157.53f}, "makeup_panle_neckles_%d.png", 10},
+    {19, 9, "make_up_viewearing.png", {246.27f, 84.53f}, "make_up_earing_%d.png", 10},
+    {20, 9, "make_view_neckles.png", {509.84f, 87.53f}, "makeup_panle_neckles_%d.png", 10},
 };
 
 // The five slots of the right panel, top first; choices 6 and up reuse them.
