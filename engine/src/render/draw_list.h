@@ -14,7 +14,10 @@
 #include "row_extents.h"
 #include "span_kernels.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -93,15 +96,77 @@ struct QuadCommand {
 // whole group whatever it held (see `QuadCommand::opaque`), or 0. A draw earlier in the order
 // than a group's mark changes nothing that stays, so it may leave the group out.
 constexpr int kCoverGroup = 8;
+// The most draws a list may hold for their marks to fit: the marks are compared four at a time
+// in the lanes of a 64-bit word, whose top bits take the borrows.
+constexpr size_t kMaxCoveredDraws = 32767;
 struct Coverage {
     std::vector<uint16_t> marks;
     int rowBegin = 0, groups = 0;
 
+    // Rows [begin, end) of `width` pixels, none marked. The marks end with a word's worth more,
+    // which the four-at-a-time reads of the last row may reach.
+    void reset(int begin, int end, int width)
+    {
+        rowBegin = begin;
+        groups = (width + kCoverGroup - 1) / kCoverGroup;
+        marks.assign(size_t(end - begin) * size_t(groups) + 4, 0);
+    }
+
     uint16_t* row(int y) { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
     const uint16_t* row(int y) const { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
+
+    // Groups [g0, g1) of row y marked with `place`.
+    void mark(int y, int g0, int g1, uint16_t place)
+    {
+        uint16_t* m = row(y);
+        const uint64_t word = uint64_t(place) * kLanes;
+        int g = g0;
+        for (; g + 4 <= g1; g += 4) std::memcpy(m + g, &word, 8);
+        for (; g < g1; ++g) m[g] = place;
+    }
+
+    // Calls `run(g0, g1)` for each run of groups [g0, g1) of row y, within groups first to last
+    // (inclusive), that no draw after `place` hides, in order. Runs longer than 64 groups come
+    // in pieces.
+    template <class Run>
+    void forEachVisible(int y, unsigned first, unsigned last, uint16_t place, Run&& run) const
+    {
+        const uint16_t* m = row(y);
+        for (unsigned base = first; base <= last; base += 64) {
+            const unsigned count = std::min(64u, last + 1 - base);
+            uint64_t visible = ~hidden(m + base, count, place);
+            if (count < 64) visible &= (uint64_t(1) << count) - 1;
+            while (visible) {
+                const unsigned a = unsigned(std::countr_zero(visible));
+                const unsigned b = a + unsigned(std::countr_one(visible >> a));
+                run(base + a, base + b);
+                if (b >= 64) break;
+                visible &= ~uint64_t(0) << b;
+            }
+        }
+    }
+
+private:
+    static constexpr uint64_t kLanes = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+
+    // Bit i set when mark i of m[0..count) (count at most 64) is above `place`: for a mark m and
+    // p = place + 1, both below 2^15, (m | 2^15) - p has its top bit set exactly when m >= p, and
+    // borrows nothing from the next lane. Reads whole words of four marks.
+    static uint64_t hidden(const uint16_t* m, unsigned count, uint16_t place)
+    {
+        // Gathers the four lanes' top bits, moved down to bit 0 of each lane, into bits 48 to 51.
+        constexpr uint64_t kGather = 0x0001000200040008ull;
+        const uint64_t p = uint64_t(place + 1) * kLanes;
+        uint64_t bits = 0;
+        for (unsigned i = 0; i < count; i += 4) {
+            uint64_t word;
+            std::memcpy(&word, m + i, 8);
+            const uint64_t tops = ((word | kTops) - p) & kTops;
+            bits |= ((tops >> 15) * kGather >> 48) << i;
+        }
+        return bits;
+    }
 };
-// The most draws a list may hold for their marks to fit.
-constexpr size_t kMaxCoveredDraws = 65535;
 
 // Textured triangles (triangles.cpp): the arrays are the command's own copies when recorded.
 struct TriangleSetup {
@@ -178,12 +243,15 @@ bool prepareQuad(const QuadDraw& quad, ColorMask mask, const std::optional<std::
 // Rows [rowBegin, rowEnd) of the target (row 0 at `pixels`, `width` pixels a row) as the command
 // draws them.
 // With `coverage` (of at least these rows), the groups marked by a draw after `place` (the
-// command's place in the order, from 1) are left out.
+// command's place in the order, from 1) are left out. `found`: the rows `markOpaqueRows` found for
+// the same rows, or null.
 void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowBegin, int rowEnd,
-                  const Coverage* coverage = nullptr, uint16_t place = 0);
+                  const Coverage* coverage = nullptr, uint16_t place = 0, const RowExtents* found = nullptr);
 // Marks in `coverage` the groups of rows [rowBegin, rowEnd) that the command, with opaque runs and
-// at `place` in the order, replaces whole.
-void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage);
+// at `place` in the order, replaces whole, the draws in their order. The rows it finds, four at a
+// time from the first row the command reaches there, are added to `found` for its draw.
+void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage,
+                    std::vector<RowExtents>& found);
 void drawTriangleRows(const TriangleSetup& triangles, uint32_t* pixels, int width, int rowBegin, int rowEnd);
 void drawBlitRows(const BlitCommand& blit, uint32_t* pixels, int width, int rowBegin, int rowEnd);
 

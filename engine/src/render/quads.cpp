@@ -306,7 +306,10 @@ namespace {
 // quotient are far below 2^52, so it is off by at most one), corrected by exact products.
 inline int64_t floorDiv(int64_t a, int64_t b, double inverse)
 {
-    int64_t q = int64_t(std::floor(double(a) * inverse));
+    // The floor by truncation (the quotient is far inside 64 bits), without a call to the library.
+    const double x = double(a) * inverse;
+    int64_t q = int64_t(x);
+    q -= double(q) > x;
     if ((b > 0 && q * b > a) || (b < 0 && q * b < a)) --q;
     if ((b > 0 && (q + 1) * b <= a) || (b < 0 && (q + 1) * b >= a)) ++q;
     return q;
@@ -342,7 +345,8 @@ bool opaqueSpan(const QuadCommand& quad, double inverse, int begin, int n, int32
 
 }  // namespace
 
-void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage)
+void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage,
+                    std::vector<RowExtents>& found)
 {
     const int from = std::max(rowBegin, quad.place.rowBegin), to = std::min(rowEnd, quad.place.rowEnd);
     if (from >= to) return;
@@ -352,7 +356,7 @@ void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd
     rowSetup.circle = nullptr;
     const double inverse = quad.setup.sample.ds ? 1.0 / quad.setup.sample.ds : 0.0;
     for (int y = from; y < to; y += kRowBlock) {
-        RowExtents rows;
+        RowExtents& rows = found.emplace_back();
         findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, rows);
         const int count = std::min(kRowBlock, to - y);
         for (int r = 0; r < count; ++r) {
@@ -360,13 +364,13 @@ void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd
             if (rows.n[r] <= 0 || !opaqueSpan(quad, inverse, rows.begin[r], rows.n[r], rows.s[r], rows.t[r], x0, x1)) continue;
             // Only groups the run covers whole.
             const int g0 = (x0 + kCoverGroup - 1) / kCoverGroup, g1 = std::min(x1, width) / kCoverGroup;
-            if (g0 < g1) std::fill(coverage.row(y + r) + g0, coverage.row(y + r) + g1, place);
+            if (g0 < g1) coverage.mark(y + r, g0, g1, place);
         }
     }
 }
 
 void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowBegin, int rowEnd,
-                  const Coverage* coverage, uint16_t place)
+                  const Coverage* coverage, uint16_t place, const RowExtents* found)
 {
     const SpanSetup& setup = quad.setup;
     const DrawClass& c = quad.draw;
@@ -384,9 +388,10 @@ void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowB
 
     RowSpan batch[kRowBatch];
     int batched = 0;
+    RowExtents block;
     for (int y = from; y < to; y += kRowBlock) {
-        RowExtents rows;
-        findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, rows);
+        const RowExtents& rows = found ? found[(y - from) / kRowBlock] : block;
+        if (!found) findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, block);
         const int count = std::min(kRowBlock, to - y);
         for (int r = 0; r < count; ++r) {
             if (rows.n[r] <= 0) continue;
@@ -408,20 +413,15 @@ void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowB
             }
             // The runs of groups no later draw hides; a batch has room for the row's runs only
             // when it is drawn first.
-            const uint16_t* marks = coverage->row(y + r);
-            const unsigned lastGroup = unsigned(end - 1) / kCoverGroup;
-            for (unsigned g = unsigned(begin) / kCoverGroup; g <= lastGroup;) {
-                while (g <= lastGroup && marks[g] > place) ++g;
-                if (g > lastGroup) break;
-                const unsigned first = g;
-                while (g <= lastGroup && marks[g] <= place) ++g;
-                if (setup.fusedOver && batched == kRowBatch) {
-                    sampleOverRows(setup, quad.avx2, batch, batched);
-                    batched = 0;
-                }
-                const int x0 = std::max(begin, int(first * kCoverGroup)), x1 = std::min(end, int(g * kCoverGroup));
-                span(x0, x1 - x0);
-            }
+            coverage->forEachVisible(y + r, unsigned(begin) / kCoverGroup, unsigned(end - 1) / kCoverGroup, place,
+                                     [&](unsigned g0, unsigned g1) {
+                                         if (setup.fusedOver && batched == kRowBatch) {
+                                             sampleOverRows(setup, quad.avx2, batch, batched);
+                                             batched = 0;
+                                         }
+                                         const int x0 = std::max(begin, int(g0 * kCoverGroup));
+                                         span(x0, std::min(end, int(g1 * kCoverGroup)) - x0);
+                                     });
         }
         if (batched > kRowBatch - kRowBlock) {
             sampleOverRows(setup, quad.avx2, batch, batched);

@@ -23,6 +23,9 @@ Renderer* g_recording = nullptr;
 // little per recorded draw that reaches it.
 constexpr int kBandsPerThread = 4;
 
+// A draw the marks did not find rows for.
+constexpr uint32_t kNotFound = ~0u;
+
 }  // namespace
 
 void Image::finishPendingDraws()
@@ -104,15 +107,20 @@ void Renderer::drawBands()
     m_pool->run(bands, [&](int band, int) {
         const int rowBegin = band * bandRows, rowEnd = std::min(height, rowBegin + bandRows);
         thread_local Coverage coverage;
+        // The rows the marks found, kept for the draws, and where each marked draw's rows start.
+        thread_local std::vector<RowExtents> found;
+        thread_local std::vector<uint32_t> foundAt;
         if (covered) {
-            coverage.rowBegin = rowBegin;
-            coverage.groups = (width + kCoverGroup - 1) / kCoverGroup;
-            coverage.marks.assign(size_t(rowEnd - rowBegin) * size_t(coverage.groups), 0);
+            coverage.reset(rowBegin, rowEnd, width);
+            found.clear();
+            foundAt.assign(list.order.size(), kNotFound);
             for (size_t k = 0; k < list.order.size(); ++k) {
                 const DrawList::Entry& e = list.order[k];
                 if (e.kind != DrawList::Kind::Quad || e.rowEnd <= rowBegin || e.rowBegin >= rowEnd) continue;
                 const QuadCommand& quad = list.quads[e.index];
-                if (quad.opaque) markOpaqueRows(quad, width, rowBegin, rowEnd, uint16_t(k + 1), coverage);
+                if (!quad.opaque) continue;
+                foundAt[k] = uint32_t(found.size());
+                markOpaqueRows(quad, width, rowBegin, rowEnd, uint16_t(k + 1), coverage, found);
             }
         }
         for (size_t k = 0; k < list.order.size(); ++k) {
@@ -121,7 +129,7 @@ void Renderer::drawBands()
             switch (e.kind) {
             case DrawList::Kind::Quad:
                 drawQuadRows(list.quads[e.index], pixels, width, rowBegin, rowEnd, covered ? &coverage : nullptr,
-                             uint16_t(k + 1));
+                             uint16_t(k + 1), covered && foundAt[k] != kNotFound ? &found[foundAt[k]] : nullptr);
                 break;
             case DrawList::Kind::Triangles:
                 drawTriangleRows(list.triangles[e.index].setup, pixels, width, rowBegin, rowEnd);
@@ -138,11 +146,10 @@ void Renderer::drawBands()
                 }
                 // Only the groups no later draw replaces.
                 for (int y = from; y < to; ++y) {
-                    const uint16_t* marks = coverage.row(y);
                     uint32_t* row = pixels + size_t(y) * size_t(width);
-                    for (int g = 0; g < coverage.groups; ++g)
-                        if (marks[g] <= k + 1)
-                            std::fill(row + g * kCoverGroup, row + std::min(width, (g + 1) * kCoverGroup), color);
+                    coverage.forEachVisible(y, 0, unsigned(coverage.groups - 1), uint16_t(k + 1), [&](unsigned g0, unsigned g1) {
+                        std::fill(row + g0 * kCoverGroup, row + std::min(width, int(g1) * kCoverGroup), color);
+                    });
                 }
                 break;
             }
