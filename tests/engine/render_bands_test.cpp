@@ -72,6 +72,13 @@ void drawRichList(Renderer& r, const Pictures& p)
         if (i == 60) r.clear({10, 20, 30, 255});
     }
     r.setColorMask(ColorMask::all());
+    // Inside the target, so that the pixels at both ends of their opaque runs hide what the draws
+    // since the clear put there; at offsets that end the runs at every place in a group of pixels.
+    for (int k = 0; k < 8; ++k)
+        r.drawImage(p.large, Rect(0, 0, 120, 90),
+                    AffineTransform::translation(13.3f + 3.1f * k, 15.6f + 7.0f * k) *
+                        (k % 2 ? AffineTransform::scaling(1.0f, 1.2f) : AffineTransform::scaling(1.37f, 0.83f)),
+                    {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
     // A fan of triangles over the large picture, half of it inside a round clip.
     std::vector<float> positions, texels;
     std::vector<uint16_t> indices;
@@ -124,7 +131,10 @@ bool sameBytes(const Image& a, const Image& b)
 TEST(RendererBands, EveryThreadCountAndSplitGivesTheBytesOfDrawingAtOnce)
 {
     std::mt19937 rng(8);
-    const Pictures pictures{randomPicture(rng, 37, 29), randomPicture(rng, 120, 90), randomPicture(rng, 14, 11)};
+    Pictures pictures{randomPicture(rng, 37, 29), randomPicture(rng, 120, 90), randomPicture(rng, 14, 11)};
+    // The large picture's last columns clear, so that its opaque runs end inside it, where the
+    // texel after them has weight.
+    for (int y = 0; y < pictures.large.height(); ++y) std::memset(pictures.large.pixel(108, y), 0, 12 * 4);
     std::vector<Path> paths{Path::Scalar};
     if (render::has128()) paths.push_back(Path::Vector128);
     if (render::hasAvx2()) paths.push_back(Path::Avx2);

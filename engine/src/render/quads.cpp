@@ -300,70 +300,28 @@ bool prepareQuad(const QuadDraw& quad, ColorMask mask, const std::optional<std::
     return true;
 }
 
-namespace {
-
-// floor(a / b) for b other than 0, with `inverse` = 1 / b: a product of doubles (a, b and the
-// quotient are far below 2^52, so it is off by at most one), corrected by exact products.
-inline int64_t floorDiv(int64_t a, int64_t b, double inverse)
-{
-    // The floor by truncation (the quotient is far inside 64 bits), without a call to the library.
-    const double x = double(a) * inverse;
-    int64_t q = int64_t(x);
-    q -= double(q) > x;
-    if ((b > 0 && q * b > a) || (b < 0 && q * b < a)) --q;
-    if ((b > 0 && (q + 1) * b <= a) || (b < 0 && (q + 1) * b >= a)) ++q;
-    return q;
-}
-
-// The pixels [x0, x1) of a row of `n` pixels from `begin`, sampled from (s, t), whose samples read
-// only opaque texels, if any: those whose coordinate s + i ds lies in [a, b) in texels, where a
-// to b is the run of opaque texels shared by the row's one or two source rows. Such a sample takes
-// no clamp and its right neighbour is inside the run.
-bool opaqueSpan(const QuadCommand& quad, double inverse, int begin, int n, int32_t s, int32_t t, int& x0, int& x1)
-{
-    const SampleSpan& sample = quad.setup.sample;
-    const int32_t clamped = std::clamp(t, int32_t(uint32_t(sample.minY) << 16), int32_t(uint32_t(sample.maxY) << 16));
-    const int y0 = clamped >> 16, fy = (clamped >> 9) & 127;
-    const OpaqueRun* runs = quad.opaque;
-    int a = std::max<int>(runs[y0].first, sample.minX), b = std::min<int>(runs[y0].last, sample.maxX);
-    if (fy > 0 && y0 < sample.maxY) a = std::max<int>(a, runs[y0 + 1].first), b = std::min<int>(b, runs[y0 + 1].last);
-    if (a >= b) return false;
-    const int64_t lo = int64_t(a) << 16, hi = int64_t(b) << 16, ds = sample.ds, s0 = s;
-    int64_t first = 0, end = n;
-    if (ds > 0) {
-        first = -floorDiv(s0 - lo, ds, inverse), end = -floorDiv(s0 - hi, ds, inverse);  // ceilings
-    } else if (ds < 0) {
-        first = floorDiv(hi - s0, ds, inverse) + 1, end = floorDiv(lo - s0, ds, inverse) + 1;
-    } else if (s0 < lo || s0 >= hi) {
-        return false;
-    }
-    first = std::max<int64_t>(first, 0), end = std::min<int64_t>(end, n);
-    if (first >= end) return false;
-    x0 = begin + int(first), x1 = begin + int(end);
-    return true;
-}
-
-}  // namespace
-
 void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage,
                     std::vector<RowExtents>& found)
 {
     const int from = std::max(rowBegin, quad.place.rowBegin), to = std::min(rowEnd, quad.place.rowEnd);
     if (from >= to) return;
+    const SampleSpan& sample = quad.setup.sample;
     RowSetup rowSetup = quad.setup.rows;
     rowSetup.quad = quad.setup.quadLimits;
     rowSetup.cut = quad.setup.cut;
     rowSetup.circle = nullptr;
-    const double inverse = quad.setup.sample.ds ? 1.0 / quad.setup.sample.ds : 0.0;
+    const TexelRuns runs{quad.opaque, sample.minX, sample.maxX, sample.minY, sample.maxY, sample.ds,
+                         sample.ds ? 1.0 / std::abs(double(sample.ds)) : 0.0};
     for (int y = from; y < to; y += kRowBlock) {
         RowExtents& rows = found.emplace_back();
         findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, rows);
+        RunSpans spans;
+        if (quad.avx2 && sample.ds != 0) runSpansAvx2(runs, rows, spans);
+        else runSpansScalar(runs, rows, spans);
         const int count = std::min(kRowBlock, to - y);
         for (int r = 0; r < count; ++r) {
-            int x0, x1;
-            if (rows.n[r] <= 0 || !opaqueSpan(quad, inverse, rows.begin[r], rows.n[r], rows.s[r], rows.t[r], x0, x1)) continue;
             // Only groups the run covers whole.
-            const int g0 = (x0 + kCoverGroup - 1) / kCoverGroup, g1 = std::min(x1, width) / kCoverGroup;
+            const int g0 = (spans.x0[r] + kCoverGroup - 1) / kCoverGroup, g1 = std::min(spans.x1[r], width) / kCoverGroup;
             if (g0 < g1) coverage.mark(y + r, g0, g1, place);
         }
     }

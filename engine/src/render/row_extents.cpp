@@ -1,6 +1,10 @@
 #include "row_extents.h"
 
+#include "sample_table.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace engine::render {
 
@@ -42,6 +46,51 @@ void findRowsScalar(const RowSetup& f, double cy0, RowExtents& out)
         out.n[r] = int32_t(hi - lo);
         out.s[r] = int32_t(uint32_t(toFixed(f.ia * cx + f.ic * cy + f.itx - 0.5)) + skip * uint32_t(f.ds));
         out.t[r] = int32_t(uint32_t(toFixed(f.ib * cx + f.id * cy + f.ity - 0.5)) + skip * uint32_t(f.dt));
+    }
+}
+
+namespace {
+
+// floor(a / b) for b > 0, with `inverse` = 1 / b: a product of doubles (a, b and the quotient are
+// far below 2^52, so it is off by at most one), corrected by exact products.
+inline int64_t floorDiv(int64_t a, int64_t b, double inverse)
+{
+    // The floor by truncation (the quotient is far inside 64 bits), without a call to the library.
+    const double x = double(a) * inverse;
+    int64_t q = int64_t(x);
+    q -= double(q) > x;
+    if (q * b > a) --q;
+    if ((q + 1) * b <= a) ++q;
+    return q;
+}
+
+}  // namespace
+
+void runSpansScalar(const TexelRuns& f, const RowExtents& rows, RunSpans& out)
+{
+    for (int r = 0; r < kRowBlock; ++r) {
+        out.x0[r] = out.x1[r] = 0;
+        const int32_t t = std::clamp(rows.t[r], int32_t(uint32_t(f.minY) << 16), int32_t(uint32_t(f.maxY) << 16));
+        const int y0 = t >> 16, fy = (t >> 9) & 127;
+        const int y1 = fy > 0 && y0 < f.maxY ? y0 + 1 : y0;
+        const int a = std::max({int(f.runs[y0].first), int(f.runs[y1].first), f.minX});
+        const int b = std::min({int(f.runs[y0].last), int(f.runs[y1].last), f.maxX});
+        if (rows.n[r] <= 0 || a >= b) continue;
+        const int64_t lo = int64_t(a) << 16, hi = int64_t(b) << 16, s0 = rows.s[r], ds = std::abs(int64_t(f.ds));
+        // Pixel i is inside for lo <= s0 + i ds < hi: from the ceiling of (lo - s0) / ds to that
+        // of (hi - s0) / ds, or for a falling coordinate from past (s0 - hi) / |ds| to past
+        // (s0 - lo) / |ds|.
+        int64_t first = 0, end = rows.n[r];
+        if (f.ds == 0) {
+            if (s0 < lo || s0 >= hi) continue;
+        } else if (f.ds > 0) {
+            first = -floorDiv(s0 - lo, ds, f.inverse), end = -floorDiv(s0 - hi, ds, f.inverse);
+        } else {
+            first = floorDiv(s0 - hi, ds, f.inverse) + 1, end = floorDiv(s0 - lo, ds, f.inverse) + 1;
+        }
+        first = std::max<int64_t>(first, 0), end = std::min<int64_t>(end, rows.n[r]);
+        if (first >= end) continue;
+        out.x0[r] = rows.begin[r] + int32_t(first), out.x1[r] = rows.begin[r] + int32_t(end);
     }
 }
 

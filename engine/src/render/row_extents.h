@@ -1,6 +1,7 @@
 // Row extents of a quad: for each target row, the pixels whose centres the quad covers (and the cut
-// of a picture's transparent surround leaves), and where sampling starts on that row. Internal to
-// the render module.
+// of a picture's transparent surround leaves), and where sampling starts on that row; and, for a
+// quad not turned, the pixels of its rows whose samples read only given runs of texels. Internal
+// to the render module.
 //
 // Each row of the target is intersected with the quad analytically: the inverse transform maps
 // a pixel centre to source coordinates (u, v), which are linear along the row, so the pixels with
@@ -125,6 +126,29 @@ void findRowsScalar(const RowSetup& f, double cy0, RowExtents& out);
 // (vector_paths.h); no round clip.
 void findRowsAvx2(const RowSetup& f, double cy0, RowExtents& out);
 void findRows128(const RowSetup& f, double cy0, RowExtents& out);
+
+struct OpaqueRun;  // sample_table.h
+
+// The runs of texels that four rows of a draw not turned (dt = 0) may read: one for each picture
+// row, the texel rectangle the samples are clamped to (inclusive bounds), and the step along a
+// row with 1 / |ds| (0 for a step of 0).
+struct TexelRuns {
+    const OpaqueRun* runs;
+    int minX, maxX, minY, maxY;
+    int32_t ds;
+    double inverse;
+};
+
+// For each of four rows, the pixels [x0, x1) (none when x1 <= x0) whose samples read only texels
+// of the runs of its one or two source rows: those whose coordinate s + i ds lies in [a, b) in
+// texels, a to b being the run both source rows share within the rectangle. Such a sample takes
+// no clamp and its right neighbour is inside the run.
+struct RunSpans {
+    alignas(16) int32_t x0[kRowBlock], x1[kRowBlock];
+};
+void runSpansScalar(const TexelRuns& f, const RowExtents& rows, RunSpans& out);
+// The same values in vector lanes, for `hasAvx2()` and a step other than 0.
+void runSpansAvx2(const TexelRuns& f, const RowExtents& rows, RunSpans& out);
 
 // The rows from centre cy0 by the fastest form the processor has.
 inline void findRows(const RowSetup& f, bool avx2, bool vector128, double cy0, RowExtents& out)

@@ -3,6 +3,11 @@
 // row_extents.cpp.
 #include "row_extents.h"
 
+#include "sample_table.h"
+
+#include <cmath>
+#include <cstddef>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define MOONPETAL_AVX2 1
@@ -103,9 +108,61 @@ MOONPETAL_TARGET_AVX2 void findRowsAvx2(const RowSetup& f, double cy0, RowExtent
     findRowsInLanes<true>(f, cy0, out);
 }
 
+// floor(a / b) in each lane for b > 0, as the scalar form: exact in doubles, since every value
+// is an integer far below 2^52.
+MOONPETAL_TARGET_AVX2 inline __m256d floorDivAvx2(__m256d a, __m256d b, __m256d inverse)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d q = _mm256_floor_pd(_mm256_mul_pd(a, inverse));
+    q = _mm256_sub_pd(q, _mm256_and_pd(_mm256_cmp_pd(_mm256_mul_pd(q, b), a, _CMP_GT_OQ), one));
+    return _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(_mm256_mul_pd(_mm256_add_pd(q, one), b), a, _CMP_LE_OQ), one));
+}
+
+MOONPETAL_TARGET_AVX2 void runSpansAvx2(const TexelRuns& f, const RowExtents& rows, RunSpans& out)
+{
+    auto load = [](const int32_t* p) MOONPETAL_TARGET_AVX2 { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i maxY = _mm_set1_epi32(f.maxY);
+    const __m128i t = _mm_min_epi32(_mm_max_epi32(load(rows.t), _mm_set1_epi32(int32_t(uint32_t(f.minY) << 16))),
+                                    _mm_set1_epi32(int32_t(uint32_t(f.maxY) << 16)));
+    const __m128i y0 = _mm_srai_epi32(t, 16), fy = _mm_and_si128(_mm_srli_epi32(t, 9), _mm_set1_epi32(127));
+    // The lower source row too where it has weight (all ones, minus one, in those lanes).
+    const __m128i y1 = _mm_sub_epi32(y0, _mm_and_si128(_mm_cmpgt_epi32(fy, _mm_setzero_si128()), _mm_cmplt_epi32(y0, maxY)));
+    // Each row's run as one 32-bit word, the first column in the low half.
+    static_assert(sizeof(OpaqueRun) == 4 && offsetof(OpaqueRun, first) == 0 && offsetof(OpaqueRun, last) == 2);
+    const int* runs = reinterpret_cast<const int*>(f.runs);
+    const __m128i r0 = _mm_i32gather_epi32(runs, y0, 4), r1 = _mm_i32gather_epi32(runs, y1, 4);
+    auto first = [](__m128i r) MOONPETAL_TARGET_AVX2 { return _mm_srai_epi32(_mm_slli_epi32(r, 16), 16); };
+    const __m128i a = _mm_max_epi32(_mm_max_epi32(first(r0), first(r1)), _mm_set1_epi32(f.minX));
+    const __m128i b = _mm_min_epi32(_mm_min_epi32(_mm_srai_epi32(r0, 16), _mm_srai_epi32(r1, 16)), _mm_set1_epi32(f.maxX));
+    const __m128i n = load(rows.n);
+    const __m256d scale = _mm256_set1_pd(65536.0), s0 = _mm256_cvtepi32_pd(load(rows.s));
+    const __m256d lo = _mm256_mul_pd(_mm256_cvtepi32_pd(a), scale), hi = _mm256_mul_pd(_mm256_cvtepi32_pd(b), scale);
+    const __m256d ds = _mm256_set1_pd(std::abs(double(f.ds))), inverse = _mm256_set1_pd(f.inverse);
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    __m256d begin, end;
+    if (f.ds > 0) {
+        begin = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse));
+        end = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, hi), ds, inverse));
+    } else {
+        begin = _mm256_add_pd(floorDivAvx2(_mm256_sub_pd(s0, hi), ds, inverse), one);
+        end = _mm256_add_pd(floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse), one);
+    }
+    // Clamped to [0, n] both, which leaves empty spans empty and keeps the values in 32 bits.
+    const __m256d nd = _mm256_cvtepi32_pd(n);
+    const __m128i i0 = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(begin, zero), nd));
+    const __m128i i1 = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(end, zero), nd));
+    // Nothing for rows without pixels, without a shared run, or whose samples miss it.
+    const __m128i some = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(n, _mm_setzero_si128()), _mm_cmpgt_epi32(b, a)),
+                                       _mm_cmpgt_epi32(i1, i0));
+    const __m128i rowBegin = load(rows.begin);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), _mm_and_si128(_mm_add_epi32(rowBegin, i0), some));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), _mm_and_si128(_mm_add_epi32(rowBegin, i1), some));
+}
+
 #else
 
 void findRowsAvx2(const RowSetup& f, double cy0, RowExtents& out) { findRowsScalar(f, cy0, out); }
+void runSpansAvx2(const TexelRuns& f, const RowExtents& rows, RunSpans& out) { runSpansScalar(f, rows, out); }
 
 #endif
 
