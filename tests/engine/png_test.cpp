@@ -542,6 +542,28 @@ TEST_F(PictureFiles, CacheKeepsOneTexturePerPathAndEmpties)
     EXPECT_EQ(ops[1].fields["op"], "remove_all");
 }
 
+// A screen that empties the cache while the screen before still shows its pictures shares them
+// (one copy for both), as long as the file is unchanged and is not one the game writes.
+TEST_F(PictureFiles, APictureStillHeldIsSharedAfterTheCacheIsEmptied)
+{
+    samplePicture(4, 4).saveToFile(resource("shown.png"));
+    const std::string saved = (m_dir / "out" / "saved.png").string();
+    fs::create_directories(m_dir / "out");
+    samplePicture(4, 4).saveToFile(saved);
+    Ptr<Texture> shown = m_cache.addImage("shown.png"), own = m_cache.addImage(saved);
+    ASSERT_TRUE(shown && own);
+    m_cache.removeAllTextures();
+    EXPECT_EQ(m_cache.addImage("shown.png"), shown.get());
+    EXPECT_NE(m_cache.addImage(saved), own.get()) << "pictures of the writable folder are read anew";
+
+    m_cache.removeAllTextures();
+    samplePicture(5, 5).saveToFile(resource("shown.png"));
+    Ptr<Texture> fresh = m_cache.addImage("shown.png");
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh.get(), shown.get()) << "a changed file is read anew";
+    EXPECT_EQ(fresh->width(), 5);
+}
+
 TEST_F(PictureFiles, MissingPictureIsReportedOncePerName)
 {
     EXPECT_FALSE(m_cache.addImage("nowhere.png"));

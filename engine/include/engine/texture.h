@@ -2,8 +2,12 @@
 //
 // A `Texture` is a picture in memory (an `Image`) shared by every sprite that shows it. The cache
 // keeps one texture per full path; a sprite asking for a picture by name goes through the cache.
-// `removeAllTextures` forgets every entry (sprites keep what they hold; the next request reads the
-// file again), `removeUnusedTextures` forgets those no sprite holds.
+// `removeAllTextures` forgets every entry (sprites keep what they hold), `removeUnusedTextures`
+// forgets those no sprite holds. A picture asked for again after that is read from its file anew,
+// unless something still holds a texture of that file as it is now (same size and modification
+// time, and outside the writable folder, whose pictures the game rewrites): then that texture is
+// shared again, so a screen that empties the cache while the screen before it still shows the
+// same pictures (a transition) does not hold and draw them twice.
 //
 // Pictures from files are decoded when they are first drawn (or their pixels first read): the
 // cache reads and checks the whole file when a picture is asked for, so a truncated or damaged
@@ -99,6 +103,8 @@ private:
     // The PNG file until the pixels are decoded from it, and the name it was asked for by.
     mutable std::vector<uint8_t> m_file;
     std::string m_name;
+    // The size and modification time the file had when it was read (see `TextureCache::liveTexture`).
+    std::string m_stamp;
     int m_width = 0, m_height = 0;
     std::string m_path;
     float m_scale = 1.0f;
@@ -156,6 +162,9 @@ private:
     std::vector<Found> findPicture(const std::string& name) const;
     // A texture of the file (nullptr, logged, when it cannot be read).
     Ptr<Texture> readPicture(const Found& found, const std::string& name);
+    // A texture read from the file before and still held, if the file is unchanged since and is
+    // not one the game writes; nullptr otherwise.
+    Texture* liveTexture(const std::string& path) const;
     // Moves a held texture to its file in the current set; whether it moved.
     bool moveToSet(Texture& texture);
     // A texture of the 2x set whose pixels could not be decoded takes its 1x form, decoded; whether

@@ -71,6 +71,7 @@ void Texture::takePicture(Texture& other)
     m_width = other.m_width;
     m_height = other.m_height;
     m_path = std::move(other.m_path);
+    m_stamp = std::move(other.m_stamp);
     m_scale = other.m_scale;
     ++m_version;
 }
@@ -127,6 +128,7 @@ Ptr<Texture> TextureCache::readPicture(const Found& found, const std::string& na
         std::string error;
         if (Ptr<Texture> texture = Texture::createFromPng(std::move(file), found.path, name, found.scale, error)) {
             m_unreadable.erase(found.path);
+            texture->m_stamp = std::move(stamp);
             return texture;
         }
         log("cannot read the picture %s: %s", found.path.c_str(), error.c_str());
@@ -184,12 +186,30 @@ bool TextureCache::fallBackToPlainSet(Texture& texture)
     return false;
 }
 
+Texture* TextureCache::liveTexture(const std::string& path) const
+{
+    if (FileUtils::hasCurrent() && FileUtils::current().relativeToWritable(path)) return nullptr;
+    std::string stamp;
+    for (Texture* texture : m_fromFiles) {
+        if (texture->m_path != path) continue;
+        if (stamp.empty()) stamp = fileStamp(path);
+        if (texture->m_stamp == stamp) return texture;
+    }
+    return nullptr;
+}
+
 Ptr<Texture> TextureCache::addImage(const std::string& name)
 {
     if (name.empty()) return nullptr;
     const std::vector<Found> found = findPicture(name);
     for (const Found& candidate : found) {
         if (auto it = m_textures.find(candidate.path); it != m_textures.end()) return it->second;
+        // The screen before may still hold it (the cache was emptied since): one copy serves both.
+        if (Texture* live = liveTexture(candidate.path)) {
+            Ptr<Texture> texture(live);
+            m_textures.emplace(candidate.path, texture);
+            return texture;
+        }
         if (Ptr<Texture> texture = readPicture(candidate, name)) {
             texture->m_cache = this;
             m_fromFiles.insert(texture.get());
