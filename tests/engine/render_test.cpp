@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 using namespace engine;
 
@@ -340,4 +349,44 @@ TEST(RendererClip, CircleClipDrawsInsideOnly)
     renderer.setCircleClip(std::make_pair(Vec2{20, 20}, 0.0f));
     renderer.fillQuad(cover(target), {255, 255, 255, 255}, BlendFunc::premultipliedAlpha());
     EXPECT_EQ(at(target, 20, 20).a, 0);
+}
+
+#if defined(__linux__)
+// How many pages of [data, data + bytes) hold memory now.
+size_t residentPages(const void* data, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = uintptr_t(data) / page * page, end = uintptr_t(data) + bytes;
+    std::vector<unsigned char> held((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, held.data()) != 0) return SIZE_MAX;
+    return size_t(std::count_if(held.begin(), held.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
+#endif
+
+// A large picture (a canvas) holds memory only for the pages written, and a clear to transparent
+// black gives them back while the picture reads as cleared, the partly used last page too.
+TEST(PixelMemory, LargePicturesHoldOnlyWhatIsDrawn)
+{
+    Image image(1000, 333);  // not a whole number of pages
+    const std::vector<uint8_t> zeros(image.byteSize(), 0);
+    auto bytes = [&] { return std::as_const(image).data(); };
+#if defined(__linux__)
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(residentPages(bytes(), image.byteSize()), 0u) << "nothing written yet";
+#endif
+    image.fill(10, 20, 30, 255);
+    EXPECT_EQ(at(image, 999, 332), (Color4B{10, 20, 30, 255}));
+#if defined(__linux__)
+    EXPECT_EQ(residentPages(bytes(), image.byteSize()), (image.byteSize() + page - 1) / page);
+#endif
+    image.fill(0, 0, 0, 0);
+#if defined(__linux__)
+    EXPECT_LE(residentPages(bytes(), image.byteSize()), 1u) << "only the last, partly used page";
+#endif
+    EXPECT_EQ(std::memcmp(bytes(), zeros.data(), zeros.size()), 0);
+    image.pixel(500, 200)[3] = 7;
+    EXPECT_EQ(at(image, 500, 200).a, 7);
+    EXPECT_EQ(at(image, 499, 200).a, 0);
+    Image copy = image.clone();
+    EXPECT_EQ(std::memcmp(std::as_const(copy).data(), bytes(), image.byteSize()), 0);
 }

@@ -7,6 +7,8 @@
 // asserts on bad files: a missing or corrupt file gives an empty optional and one log line.
 #pragma once
 
+#include "engine/pixel_memory.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,9 +40,9 @@ public:
     // An explicit deep copy, since copies of full-screen pictures are never cheap.
     Image clone() const;
     // An image that takes over a block of premultiplied pixels, row by row from the top, so that a
-    // decoder can fill the image's memory directly; pixels past width x height are dropped. An
+    // decoder can fill the image's memory directly; pixels past width x height are left unused. An
     // impossible size or too few pixels give an empty image.
-    static Image fromPixels(int width, int height, std::vector<uint32_t>&& pixels);
+    static Image fromPixels(int width, int height, PixelArray<uint32_t>&& pixels);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -56,7 +58,7 @@ public:
         return reinterpret_cast<uint8_t*>(m_pixels.data());
     }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_pixels.data()); }
-    size_t byteSize() const { return m_pixels.size() * 4; }
+    size_t byteSize() const { return size_t(m_width) * size_t(m_height) * 4; }
     // Row y as packed pixels (see the top of this file).
     uint32_t* row(int y)
     {
@@ -78,7 +80,8 @@ public:
     bool drawPending() const { return m_drawPending; }
     void clearDrawPending() const { m_drawPending = false; }
 
-    // Fills every pixel with one premultiplied colour.
+    // Fills every pixel with one premultiplied colour. Transparent black gives a large picture's
+    // memory back until it is drawn into again (pixel_memory.h).
     void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // A copy with the rows in the opposite order.
     Image flippedVertically() const;
@@ -111,7 +114,8 @@ private:
     static void finishPendingDraws();
 
     int m_width = 0, m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    // Pixel memory (pixel_memory.h): the pages of a large picture hold memory once written.
+    PixelArray<uint32_t> m_pixels;
     uint64_t m_generation = 0;
     mutable std::unique_ptr<render::SampleTable> m_sampleTable;
     mutable bool m_drawPending = false;

@@ -18,7 +18,7 @@ Image::Image(int width, int height)
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
     m_width = width;
     m_height = height;
-    m_pixels.assign(size_t(width) * size_t(height), 0u);
+    m_pixels = PixelArray<uint32_t>(size_t(width) * size_t(height));
 }
 
 // A moved-from image is empty, not a size without pixels.
@@ -28,7 +28,6 @@ Image::Image(Image&& other) noexcept
     m_width = std::exchange(other.m_width, 0);
     m_height = std::exchange(other.m_height, 0);
     m_pixels = std::move(other.m_pixels);
-    other.m_pixels.clear();
     m_generation = other.m_generation;
     ++other.m_generation;
     m_sampleTable = std::move(other.m_sampleTable);
@@ -46,7 +45,6 @@ Image& Image::operator=(Image&& other) noexcept
         m_width = std::exchange(other.m_width, 0);
         m_height = std::exchange(other.m_height, 0);
         m_pixels = std::move(other.m_pixels);
-        other.m_pixels.clear();
         // The table goes with the pixels it was made from.
         m_generation = other.m_generation;
         ++other.m_generation;
@@ -60,11 +58,11 @@ Image Image::clone() const
     Image copy;
     copy.m_width = m_width;
     copy.m_height = m_height;
-    copy.m_pixels = m_pixels;
+    copy.m_pixels = m_pixels.clone();
     return copy;
 }
 
-Image Image::fromPixels(int width, int height, std::vector<uint32_t>&& pixels)
+Image Image::fromPixels(int width, int height, PixelArray<uint32_t>&& pixels)
 {
     Image image;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
@@ -73,7 +71,6 @@ Image Image::fromPixels(int width, int height, std::vector<uint32_t>&& pixels)
     image.m_width = width;
     image.m_height = height;
     image.m_pixels = std::move(pixels);
-    image.m_pixels.resize(size_t(width) * size_t(height));
     return image;
 }
 
@@ -81,7 +78,8 @@ void Image::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     uint32_t packed = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
     touch();
-    std::fill(m_pixels.begin(), m_pixels.end(), packed);
+    if (packed == 0) m_pixels.zero();
+    else std::fill(m_pixels.data(), m_pixels.data() + m_pixels.size(), packed);
 }
 
 Image Image::flippedVertically() const

@@ -225,7 +225,7 @@ std::optional<Image> decodeDirect(std::span<const uint8_t> bytes)
         // picture's own memory and moved down over the filter bytes as they are restored, which
         // saves a second picture-sized buffer. Each row moves over the start of itself, so the
         // unfiltered bytes the next row needs are kept aside first.
-        std::vector<uint32_t> pixels((rawBytes + 3) / 4);
+        PixelArray<uint32_t> pixels((rawBytes + 3) / 4);
         uint8_t* base = reinterpret_cast<uint8_t*>(pixels.data());
         if (!inflate(base)) return std::nullopt;
         for (uint32_t y = 0; y < h.height; ++y) {

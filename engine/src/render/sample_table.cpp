@@ -27,8 +27,7 @@ void release(SampleTable& table)
     if (table.entries.empty()) return;
     forget(table);
     g_tableBytes -= table.entries.size() * sizeof(uint64_t);
-    table.entries.clear();
-    table.entries.shrink_to_fit();
+    table.entries.reset();
     table.built = false;
 }
 
@@ -50,7 +49,7 @@ bool build(SampleTable& table, const Image& image)
     const size_t count = size_t(w + 2) * size_t(h + 1);
     if (g_tableBytes + count * sizeof(uint64_t) > kSampleTableBudgetBytes) return false;
     table.stride = w + 2;
-    table.entries.resize(count);
+    table.entries = PixelArray<uint64_t>(count);
     g_tableBytes += count * sizeof(uint64_t);
     for (int y = -1; y < h; ++y) {
         const uint32_t* upper = image.row(std::max(y, 0));
@@ -206,8 +205,7 @@ void engine::releaseIdleSampleTables()
     std::erase_if(g_built, [now](SampleTable* table) {
         if (now - table->lastDrawnFrame <= kSampleTableIdleFrames) return false;
         g_tableBytes -= table->entries.size() * sizeof(uint64_t);
-        table->entries.clear();
-        table->entries.shrink_to_fit();
+        table->entries.reset();
         table->built = false;
         table->unchangedDraws = 0;  // earned again by unchanged draws, as at first
         return true;

@@ -47,7 +47,7 @@ struct SampleTable {
     uint64_t lastDrawnFrame = 0;
     // (width + 2) x (height + 1) entries: columns -1 .. width, rows -1 .. height - 1 as upper rows,
     // entry (x, y) at index (y + 1) x stride + x + 1.
-    std::vector<uint64_t> entries;
+    PixelArray<uint64_t> entries;
     int stride = 0;
     // The footprint of the whole picture once a draw or the table has looked for it, so that draws
     // can skip its transparent surround without scanning for it each time (with or without a table).
