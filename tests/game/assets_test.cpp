@@ -277,6 +277,30 @@ TEST(Assets, DrawnPartsSitWhereTheGameLinesThemUp)
     EXPECT_LE(kDryerAirAt.y, part.getMaxY() * h);
 }
 
+// The dressed character's layers (body, clothes, jewellery) are placed by design point; none of
+// them may be cut off at its picture's sides, where nothing covers the cut (a flared skirt, a
+// long sleeve, the hand at the end of her arm).
+TEST(Assets, DressedCharacterLayersAreWholeAtTheirSides)
+{
+    assetgen::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
+    int layers = 0;
+    for (const assetgen::Resource& r : manifest.resources()) {
+        if (r.kind != assetgen::Kind::Picture || r.name.rfind("Phase5_Dressup_", 0) != 0 || !r.entry ||
+            r.entry->param("at", "").empty())
+            continue;
+        auto image = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / r.name).string());
+        ASSERT_TRUE(image && !image->empty()) << r.name;
+        ++layers;
+        int cut = 0;
+        for (int y = 0; y < image->height(); ++y)
+            cut += (image->pixel(0, y)[3] > 128) + (image->pixel(image->width() - 1, y)[3] > 128);
+        EXPECT_EQ(cut, 0) << r.name;
+    }
+    EXPECT_GT(layers, 50);
+}
+
 TEST(Assets, TextTableHasTheStoryInFourLanguages)
 {
     std::string bytes = readFile(fs::path(MOONPETAL_RESOURCE_DIR) / "MultiLanguage.plist");
