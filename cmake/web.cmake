@@ -11,10 +11,12 @@ set(MOONPETAL_WEB_RESOURCES "" CACHE PATH "Folder of the generated content packe
 
 # WebAssembly SIMD: the renderer's and the particle sprites' 128-bit vector form (vector128.h)
 # compiles to SIMD128 through SIMDe's WebAssembly forms and the header's own; no x86 SSE flag, so
-# no code takes Emscripten's SSE headers. Exceptions as WebAssembly exceptions, so a throw caught
-# inside a library stays caught.
-add_compile_options(-msimd128 -fwasm-exceptions)
-add_link_options(-fwasm-exceptions)
+# no code takes Emscripten's SSE headers. Conversions of floats to integers as the saturating
+# instructions (one each, where otherwise each takes a range test and a branch: the drawing's
+# per-row set-up has many). Exceptions as WebAssembly exceptions, so a throw caught inside a
+# library stays caught.
+add_compile_options(-msimd128 -mnontrapping-fptoint -fwasm-exceptions)
+add_link_options(-mnontrapping-fptoint -fwasm-exceptions)
 
 # CMake knows no whole-archive link feature for this platform; wasm-ld takes the GNU flags.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
