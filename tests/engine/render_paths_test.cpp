@@ -538,8 +538,9 @@ TEST(RendererPaths, RowsFoundFourAtATimeMatchTheScalarReference)
 
 TEST(RendererPaths, BlitRowsMatchThePortableLoop)
 {
-    // Premultiplied sources with clear and opaque runs (the vector body skips clear groups), rows of
-    // every length around the four-pixel groups, both blends, and modulate colours from none to all.
+    // Premultiplied sources with clear and opaque runs (the vector bodies skip clear groups), rows of
+    // every length around the four- and eight-pixel groups, both blends, and modulate colours from
+    // none to all.
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     auto pixel = [&](int alpha) {
@@ -549,7 +550,7 @@ TEST(RendererPaths, BlitRowsMatchThePortableLoop)
     };
     for (uint32_t modulate : {0xffffffffu, 0u, 0x80ff4020u, 0x337f10c0u})
         for (bool additive : {false, true})
-            for (int n = 0; n <= 13; ++n) {
+            for (int n = 0; n <= 21; ++n) {
                 std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
                 for (int i = 0; i < n; ++i) {
                     const int run = (i / 4 + n) % 3;

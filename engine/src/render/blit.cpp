@@ -1,6 +1,7 @@
 // Whole-pixel copies of a picture, modulated, added or laid over: the particles' drawn-ahead
 // sprites (`Renderer::blitImage`), at a few cycles a pixel. Built for x86's SSE2 baseline: the
-// vector body uses only SSE2's operations (vector128.h), so it needs no check of the processor.
+// 128-bit body uses only SSE2's operations (vector128.h), so it needs no check of the processor;
+// processors with AVX2 do eight pixels at a time first (span_kernels_avx2.cpp).
 #include "draw_list.h"
 #include "pixel_math.h"
 #include "vector128.h"
@@ -59,7 +60,8 @@ int blitRow128(const uint32_t* src, uint32_t* dst, int n, uint32_t mod, bool add
 
 void blitRow(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive, bool vectorBody)
 {
-    int i = vectorBody ? blitRow128(src, dst, n, modulate, additive) : 0;
+    int i = vectorBody && hasAvx2() ? blitRowAvx2(src, dst, n, modulate, additive) : 0;
+    if (vectorBody) i += blitRow128(src + i, dst + i, n - i, modulate, additive);
     for (; i < n; ++i)
         if (src[i] != 0) dst[i] = blendPixel(src[i], modulate, additive, dst[i]);
 }

@@ -115,14 +115,21 @@ struct Coverage {
     uint16_t* row(int y) { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
     const uint16_t* row(int y) const { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
 
-    // Groups [g0, g1) of row y marked with `place`.
+    // Groups [g0, g1) of row y marked with `place`: eight or four at a store, the last store
+    // ending at g1 over the one before it.
     void mark(int y, int g0, int g1, uint16_t place)
     {
         uint16_t* m = row(y);
-        const uint64_t word = uint64_t(place) * kLanes;
-        int g = g0;
-        for (; g + 4 <= g1; g += 4) std::memcpy(m + g, &word, 8);
-        for (; g < g1; ++g) m[g] = place;
+        const uint64_t words[2] = {uint64_t(place) * kLanes, uint64_t(place) * kLanes};
+        if (g1 - g0 >= 8) {
+            for (int g = g0; g < g1 - 8; g += 8) std::memcpy(m + g, words, 16);
+            std::memcpy(m + g1 - 8, words, 16);
+        } else if (g1 - g0 >= 4) {
+            std::memcpy(m + g0, words, 8);
+            std::memcpy(m + g1 - 4, words, 8);
+        } else {
+            for (int g = g0; g < g1; ++g) m[g] = place;
+        }
     }
 
     // Calls `run(g0, g1)` for each run of groups [g0, g1) of row y, within groups first to last

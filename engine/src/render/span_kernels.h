@@ -159,6 +159,8 @@ int blendAlpha128(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n)
 int blendOverAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendEraseAvx2(const uint32_t* src, uint32_t* dst, int n);
 int blendAlphaAvx2(AlphaKind kind, const uint8_t* srcAlpha, uint32_t* dst, int n);
+// A blit's row (see `blitRow`): each source pixel modulated, then added or laid over.
+int blitRowAvx2(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive);
 // Bilinear samples along a span with eight-pixel bodies, the same values as `bilinearTexel`, into
 // `out`. Returns false, doing nothing, when the processor lacks AVX2 or the rectangle is narrower
 // or lower than 2 texels.

@@ -565,6 +565,33 @@ struct FlatRows {
 
 }  // namespace
 
+MOONPETAL_TARGET_AVX2 int blitRowAvx2(const uint32_t* src, uint32_t* dst, int n, uint32_t modulate, bool additive)
+{
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(modulate)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = load8(src + i);
+        // Clear corners of round pictures change nothing under either blend.
+        if (_mm256_testz_si256(s, s)) continue;
+        const __m256i lo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), mod16));
+        const __m256i hi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), mod16));
+        __m256i d = load8(dst + i);
+        if (additive) {
+            d = _mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi));
+        } else {
+            // Each pixel's alpha word in its four channels.
+            const __m256i aLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xff), 0xff);
+            const __m256i aHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xff), 0xff);
+            const __m256i dlo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)));
+            const __m256i dhi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)));
+            d = _mm256_packus_epi16(_mm256_add_epi16(lo, dlo), _mm256_add_epi16(hi, dhi));
+        }
+        store8(dst + i, d);
+    }
+    return i;
+}
+
 MOONPETAL_TARGET_AVX2 bool sampleBilinearAvx2(const BilinearSource& src, const SampleSpan& span, int n,
                                               uint32_t modulate, uint32_t* out)
 {
@@ -608,6 +635,7 @@ bool sampleOverRowsAvx2(const BilinearSource&, int32_t, int32_t, uint32_t, const
 int blendOverAvx2(const uint32_t*, uint32_t*, int) { return 0; }
 int blendEraseAvx2(const uint32_t*, uint32_t*, int) { return 0; }
 int blendAlphaAvx2(AlphaKind, const uint8_t*, uint32_t*, int) { return 0; }
+int blitRowAvx2(const uint32_t*, uint32_t*, int, uint32_t, bool) { return 0; }
 
 #endif
 
