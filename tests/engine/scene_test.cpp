@@ -567,6 +567,45 @@ TEST(SpritePictures, OnlyPicturesDrawnAreDecoded)
     fs::remove_all(root);
 }
 
+// When a screen has gone, the pictures only the cache still holds go with it; those the next
+// screen holds, pictures made in memory and pictures of the writable folder stay.
+TEST(SpritePictures, PicturesOfAScreenLeftLeaveTheCache)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("moonpetal_left_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "out");
+    for (const fs::path& file : {root / "old.png", root / "both.png", root / "out" / "saved.png"})
+        ASSERT_TRUE(Image(4, 4).saveToFile(file.string()));
+    scene_test::PictureServices services;
+    services.files.setSearchPaths({root.string()});
+    services.files.setWritablePath((root / "out").string());
+    Director director;
+    Director::setCurrent(&director);
+    Ptr<Scene> first = Scene::create();
+    for (const std::string& name : {std::string("old.png"), std::string("both.png"), (root / "out" / "saved.png").string()})
+        first->addChild(Sprite::create(name));
+    services.textures.addImage(Image(2, 2), "made in memory");
+    director.runWithScene(first);
+    director.runFrame();
+    Ptr<Scene> second = Scene::create();
+    second->addChild(Sprite::create("both.png"));
+    first = nullptr;
+    director.replaceScene(RoundFade::create(0.5f, second));
+    auto names = [&] {
+        std::set<std::string> held;
+        services.textures.forEach([&](const Texture& texture) { held.insert(texture.fileName()); });
+        return held;
+    };
+    director.runFrame(0.25f);
+    EXPECT_EQ(names().count("old.png"), 1u) << "still shown by the fade";
+    for (int i = 0; i < 4; ++i) director.runFrame(0.25f);
+    EXPECT_EQ(names(), (std::set<std::string>{"both.png", "made in memory", "saved.png"}));
+    director.end();
+    Director::setCurrent(nullptr);
+    fs::remove_all(root);
+}
+
 namespace inner {
 class Main_Probe : public Layer {};
 } // namespace inner

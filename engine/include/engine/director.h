@@ -174,6 +174,8 @@ private:
     void applyPendingScene();
     void startScene(Ptr<Scene> scene);
     void finishTransition();
+    // After a screen has gone: the pictures only the texture cache still holds go too.
+    void forgetPicturesLeft();
     void stopScene(Scene* scene);
     void notifyScene(Scene& scene, float transitionSeconds);
 

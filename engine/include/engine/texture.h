@@ -7,7 +7,8 @@
 // unless something still holds a texture of that file as it is now (same size and modification
 // time, and outside the writable folder, whose pictures the game rewrites): then that texture is
 // shared again, so a screen that empties the cache while the screen before it still shows the
-// same pictures (a transition) does not hold and draw them twice.
+// same pictures (a transition) does not hold and draw them twice. When a screen has gone, the
+// director has the cache forget the pictures only it still holds (`forgetUnheldPictures`).
 //
 // Pictures from files are decoded when they are first drawn (or their pixels first read): the
 // cache reads and checks the whole file when a picture is asked for, so a truncated or damaged
@@ -137,6 +138,11 @@ public:
     // The subfolder of a search folder that holds the 2x set.
     static constexpr const char* kDenseSetFolder = "2x/";
     void removeUnusedTextures();
+    // Forgets, without a trace event, the pictures read from files that nothing but the cache
+    // holds, except those of the writable folder (the game may have rewritten them since). The
+    // director calls it when a screen has been left, so that the pictures of the screens gone do
+    // not stay in memory; a picture asked for again is read from its file anew.
+    void forgetUnheldPictures();
     size_t size() const { return m_textures.size(); }
     // Calls `visit(const Texture&)` for each texture held (figures and diagnostics).
     template <class Visit>

@@ -252,6 +252,16 @@ void TextureCache::removeUnusedTextures()
     trace("texture_cache", {{"op", "remove_unused"}});
 }
 
+void TextureCache::forgetUnheldPictures()
+{
+    const FileUtils* files = FileUtils::hasCurrent() ? &FileUtils::current() : nullptr;
+    std::erase_if(m_textures, [&](const auto& entry) {
+        const Texture& texture = *entry.second;
+        return texture.refCount() == 1 && texture.m_cache == this &&
+               !(files && files->relativeToWritable(texture.path()));
+    });
+}
+
 namespace {
 TextureCache* g_current = nullptr;
 }

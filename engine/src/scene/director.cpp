@@ -143,6 +143,7 @@ void Director::startScene(Ptr<Scene> scene)
     stopScene(old.get());
     // The old screen is gone before the new one enters, as it would be after a transition.
     old = nullptr;
+    forgetPicturesLeft();
     m_running = std::move(scene);
     m_running->onEnter();
     notifyScene(*m_running, 0);
@@ -159,6 +160,15 @@ void Director::finishTransition()
     stopScene(transition.get());
     m_running = std::move(in);
     m_delivery->dropClaims();
+    out = nullptr;
+    transition = nullptr;
+    forgetPicturesLeft();
+}
+
+void Director::forgetPicturesLeft()
+{
+    if (TextureCache::hasCurrent())
+        TextureCache::current().forgetUnheldPictures();
 }
 
 void Director::applyPendingScene()
