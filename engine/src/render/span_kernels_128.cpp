@@ -569,15 +569,22 @@ struct RowWalker {
             // (The tests of opaque and of zero samples here, not as marks in the first pass: V8
             // makes a mark from a test with many instructions.)
             uint32_t* d = dst + base;
-            for (int g = 0; g < groups; ++g, d += 4) {
+            auto blendGroup = [&](int g) {
                 const V packed = load(samples + 4 * g);
                 if (allOpaque(packed, blend)) {
-                    v128::store(d, packed);
+                    v128::store(d + 4 * g, packed);
                 } else if (!allZero(packed)) {
                     const Samples16 s{simde_mm_unpacklo_epi8(packed, zero), simde_mm_unpackhi_epi8(packed, zero)};
-                    v128::store(d, over4(s, load(d), blend));
+                    v128::store(d + 4 * g, over4(s, load(d + 4 * g), blend));
                 }
+            };
+            // Two groups a turn: half the loop's own instructions (V8 adds a check to each turn).
+            int g = 0;
+            for (; g + 2 <= groups; g += 2) {
+                blendGroup(g);
+                blendGroup(g + 1);
             }
+            if (g < groups) blendGroup(g);
         }
     }
 
