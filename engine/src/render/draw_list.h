@@ -256,9 +256,9 @@ void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowB
                   const Coverage* coverage = nullptr, uint16_t place = 0, const RowExtents* found = nullptr);
 // Marks in `coverage` the groups of rows [rowBegin, rowEnd) that the command, with opaque runs and
 // at `place` in the order, replaces whole, the draws in their order. The rows it finds, four at a
-// time from the first row the command reaches there, are added to `found` for its draw.
+// time from the first row the command reaches there, are added to `found` (if given) for its draw.
 void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage,
-                    std::vector<RowExtents>& found);
+                    std::vector<RowExtents>* found);
 void drawTriangleRows(const TriangleSetup& triangles, uint32_t* pixels, int width, int rowBegin, int rowEnd);
 void drawBlitRows(const BlitCommand& blit, uint32_t* pixels, int width, int rowBegin, int rowEnd);
 

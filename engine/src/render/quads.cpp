@@ -301,7 +301,7 @@ bool prepareQuad(const QuadDraw& quad, ColorMask mask, const std::optional<std::
 }
 
 void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage,
-                    std::vector<RowExtents>& found)
+                    std::vector<RowExtents>* found)
 {
     const int from = std::max(rowBegin, quad.place.rowBegin), to = std::min(rowEnd, quad.place.rowEnd);
     if (from >= to) return;
@@ -313,7 +313,8 @@ void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd
     const TexelRuns runs{quad.opaque, sample.minX, sample.maxX, sample.minY, sample.maxY, sample.ds,
                          sample.ds ? 1.0 / std::abs(double(sample.ds)) : 0.0};
     for (int y = from; y < to; y += kRowBlock) {
-        RowExtents& rows = found.emplace_back();
+        RowExtents block;
+        RowExtents& rows = found ? found->emplace_back() : block;
         findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, rows);
         RunSpans spans;
         if (quad.avx2 && sample.ds != 0) runSpansAvx2(runs, rows, spans);

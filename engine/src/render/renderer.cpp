@@ -23,8 +23,12 @@ Renderer* g_recording = nullptr;
 // little per recorded draw that reaches it.
 constexpr int kBandsPerThread = 4;
 
-// A draw the marks did not find rows for.
+// A draw whose rows the marks did not keep.
 constexpr uint32_t kNotFound = ~0u;
+// The most blocks of four rows a band keeps from its marks for its draws (512 KB a thread, which a
+// band of the bath's 1,500 foam blobs at 2x on one thread fills to three quarters); the draws past
+// them find their rows again.
+constexpr size_t kMaxKeptRowBlocks = 8192;
 
 }  // namespace
 
@@ -119,8 +123,10 @@ void Renderer::drawBands()
                 if (e.kind != DrawList::Kind::Quad || e.rowEnd <= rowBegin || e.rowBegin >= rowEnd) continue;
                 const QuadCommand& quad = list.quads[e.index];
                 if (!quad.opaque) continue;
-                foundAt[k] = uint32_t(found.size());
-                markOpaqueRows(quad, width, rowBegin, rowEnd, uint16_t(k + 1), coverage, found);
+                const int from = std::max(rowBegin, e.rowBegin), to = std::min(rowEnd, e.rowEnd);
+                const bool keep = found.size() + size_t((to - from + kRowBlock - 1) / kRowBlock) <= kMaxKeptRowBlocks;
+                if (keep) foundAt[k] = uint32_t(found.size());
+                markOpaqueRows(quad, width, rowBegin, rowEnd, uint16_t(k + 1), coverage, keep ? &found : nullptr);
             }
         }
         for (size_t k = 0; k < list.order.size(); ++k) {
