@@ -89,12 +89,14 @@ bool Level_Screen::init()
             engine::RotateTo::create(1.2f, 1.2f), engine::RotateTo::create(1.2f, -1.2f))));
     }
 
-    // Coin, small flowers along the edges, the big flower, lights
-    addPicture(this, "level_coin.png", at(267, 840), 0);
+    // Coin, small flowers along the edges, the big flower, lights. The coin and the left light
+    // stand just above the Level 4 picture (which moves with it on tall screens), wholly clear of
+    // it: drawn behind it, they used to peek out from under its top edge.
+    addPicture(this, "level_coin.png", at(267, 714 + 4 * h), 0);
     const engine::Vec2 flowerPoints[] = {at(40, 180), at(728, 300), at(30, 880), at(740, 1010), at(360, 30)};
     for (engine::Vec2 point : flowerPoints) addPicture(this, "level_flower1.png", point, 0);
     addPicture(this, "level_flower2.png", at(382, 744), 0);
-    addPicture(this, "Levellight.png", at(183, 831), 0);
+    addPicture(this, "Levellight.png", at(183, 749 + 4 * h), 0);
     addPicture(this, "Levellight.png", at(729, 819), 0);
 
     // Home button, flying in from the left
