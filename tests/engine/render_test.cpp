@@ -371,17 +371,26 @@ TEST(PixelMemory, LargePicturesHoldOnlyWhatIsDrawn)
     const std::vector<uint8_t> zeros(image.byteSize(), 0);
     auto bytes = [&] { return std::as_const(image).data(); };
 #if defined(__linux__)
+    // Pages are counted only where large blocks are mapped (not in a build with AddressSanitizer,
+    // whose own allocator guards them); the values are checked everywhere.
+    const bool mapped = pixel_memory::mapsLargeBlocks();
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    EXPECT_EQ(residentPages(bytes(), image.byteSize()), 0u) << "nothing written yet";
+    if (mapped) {
+        EXPECT_EQ(residentPages(bytes(), image.byteSize()), 0u) << "nothing written yet";
+    }
 #endif
     image.fill(10, 20, 30, 255);
     EXPECT_EQ(at(image, 999, 332), (Color4B{10, 20, 30, 255}));
 #if defined(__linux__)
-    EXPECT_EQ(residentPages(bytes(), image.byteSize()), (image.byteSize() + page - 1) / page);
+    if (mapped) {
+        EXPECT_EQ(residentPages(bytes(), image.byteSize()), (image.byteSize() + page - 1) / page);
+    }
 #endif
     image.fill(0, 0, 0, 0);
 #if defined(__linux__)
-    EXPECT_LE(residentPages(bytes(), image.byteSize()), 1u) << "only the last, partly used page";
+    if (mapped) {
+        EXPECT_LE(residentPages(bytes(), image.byteSize()), 1u) << "only the last, partly used page";
+    }
 #endif
     EXPECT_EQ(std::memcmp(bytes(), zeros.data(), zeros.size()), 0);
     image.pixel(500, 200)[3] = 7;

@@ -7,7 +7,8 @@
 // filling a block with zeros gives its pages back; and a block freed goes back to the system at
 // once: in the ordinary allocator's heap, large blocks freed at different times leave gaps that the
 // process keeps (through a run of every screen, the heap came to hold as much free memory as
-// pictures in use). Smaller blocks come from the ordinary allocator.
+// pictures in use). Smaller blocks come from the ordinary allocator, and so does every block in a
+// build with AddressSanitizer, which then guards their ends.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@ namespace engine {
 
 namespace pixel_memory {
 constexpr size_t kMappedBytes = size_t(256) << 10;
+// Whether this build maps large blocks on their own.
+bool mapsLargeBlocks();
 // `bytes` zeroed bytes, aligned for any value, and whether they are mapped. Throws std::bad_alloc.
 void* allocate(size_t bytes, bool& mapped);
 void release(void* block, size_t bytes, bool mapped);

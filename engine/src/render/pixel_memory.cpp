@@ -3,7 +3,18 @@
 #include <cstdlib>
 #include <new>
 
-#if (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
+// Under AddressSanitizer every block comes from the ordinary allocator, whose blocks the sanitizer
+// guards, so that a read or write past a picture's end is still caught in the test build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOONPETAL_CHECKED_ALLOCATIONS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MOONPETAL_CHECKED_ALLOCATIONS 1
+#endif
+
+#if (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__) && !defined(MOONPETAL_CHECKED_ALLOCATIONS)
 #include <sys/mman.h>
 #include <unistd.h>
 #define MOONPETAL_MAPPED_PIXELS 1
@@ -25,6 +36,15 @@ size_t pageSize()
 #endif
 
 }  // namespace
+
+bool mapsLargeBlocks()
+{
+#ifdef MOONPETAL_MAPPED_PIXELS
+    return true;
+#else
+    return false;
+#endif
+}
 
 void* allocate(size_t bytes, bool& mapped)
 {
