@@ -123,6 +123,11 @@ std::optional<Image> render::decodePngWithLibpng(std::span<const uint8_t> bytes,
     }
     png_set_read_fn(png, &src, readBytes);
     png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
+    // Only the header, palette, transparency and pixels matter to the RGBA we make; every other
+    // chunk is skipped unread. libpng allocates a chunk's declared length before it reads it (a
+    // length past its limit is only warned about), so a damaged text or palette-suggestion chunk of
+    // a few bytes could otherwise ask for gigabytes.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     // A wrong CRC on a colour-profile or text chunk should not lose the picture.
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_QUIET_USE);
 #if defined(PNG_IGNORE_ADLER32)
