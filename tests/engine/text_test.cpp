@@ -305,10 +305,12 @@ TEST_F(LabelTest, AnUnreadableFontFileFallsBackToTheDefaultFamily)
 {
     writeFile("Broken.ttf", "not a font at all");
     writeFile("Empty.ttf", "");
+    // The default family's own file among the resources, cut short: the system's face shows it.
+    writeFile("Arial.ttf", std::string("\0\1\0\0\0\x0c", 6));
     test_support::RecordingSink sink;
     engine::setTraceSink(&sink);
     for (int twice = 0; twice < 2; ++twice)
-        for (const char* name : {"Broken.ttf", "Empty.ttf", "Missing.ttf"}) {
+        for (const char* name : {"Broken.ttf", "Empty.ttf", "Missing.ttf", "Arial"}) {
             Ptr<Label> label = Label::create("Still readable", name, 30);
             EXPECT_NE(label->getTexture(), nullptr) << name;
             EXPECT_GT(label->getRenderedSize().width, 100) << name;
@@ -316,7 +318,7 @@ TEST_F(LabelTest, AnUnreadableFontFileFallsBackToTheDefaultFamily)
     // The files that are there but cannot be read are reported once each, like a missing resource.
     std::vector<std::string> missing;
     for (const test_support::Event& event : sink.named("missing")) missing.push_back(event.fields["name"]);
-    EXPECT_EQ(missing, (std::vector<std::string>{"Broken.ttf", "Empty.ttf"}));
+    EXPECT_EQ(missing, (std::vector<std::string>{"Broken.ttf", "Empty.ttf", "Arial"}));
     engine::setTraceSink(nullptr);
 }
 

@@ -79,6 +79,16 @@ std::string liberationFileFor(const std::string& fontName, bool& known)
     return "Liberation" + family + "-" + style + ".ttf";
 }
 
+// The installed path of a Liberation file, or empty when it is not installed.
+std::string systemFile(const std::string& file)
+{
+    for (const char* folder : kLiberationFolders) {
+        std::string candidate = std::string(folder) + file;
+        if (fileExists(candidate)) return candidate;
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -194,14 +204,8 @@ std::string FontCache::resolve(const std::string& fontName)
         std::string base = fontName.substr(fontName.find_last_of('/') + 1);
         if (isFile) base = base.substr(0, base.find_last_of('.'));
         bool familyKnown = false;
-        std::string file = liberationFileFor(base, familyKnown);
-        for (const char* folder : kLiberationFolders) {
-            std::string candidate = std::string(folder) + file;
-            if (fileExists(candidate)) {
-                path = candidate;
-                break;
-            }
-        }
+        const std::string file = liberationFileFor(base, familyKnown);
+        path = systemFile(file);
         if (!familyKnown && m_unknownReported.insert(fontName).second)
             log("text: unknown font \"%s\", using %s", fontName.c_str(), file.c_str());
     }
@@ -238,8 +242,12 @@ Font* FontCache::font(const std::string& fontName, float pixelSize)
     if (m_library->handle && pixelSize > 0 && pixelSize <= 4096) traceMissing(fontName);
     // A font file that exists but cannot be read (truncated, not a font) still leaves the text
     // readable in the default family.
-    if (!(pixelSize > 0) || lowerAlnum(fontName) == kDefaultFamily) return nullptr;
-    return open(resolve(kDefaultFamily), pixelSize);
+    if (!(pixelSize > 0)) return nullptr;
+    if (lowerAlnum(fontName) != kDefaultFamily)
+        if (Font* standIn = open(resolve(kDefaultFamily), pixelSize)) return standIn;
+    // The default family's own file shipped with the resources and damaged: the system's face.
+    bool known = false;
+    return open(systemFile(liberationFileFor(kDefaultFamily, known)), pixelSize);
 }
 
 const std::vector<Font*>& FontCache::fallbacks(float pixelSize)
