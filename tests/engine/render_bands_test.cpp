@@ -133,8 +133,13 @@ TEST(RendererBands, EveryThreadCountAndSplitGivesTheBytesOfDrawingAtOnce)
     std::mt19937 rng(8);
     Pictures pictures{randomPicture(rng, 37, 29), randomPicture(rng, 120, 90), randomPicture(rng, 14, 11)};
     // The large picture's last columns clear, so that its opaque runs end inside it, where the
-    // texel after them has weight.
-    for (int y = 0; y < pictures.large.height(); ++y) std::memset(pictures.large.pixel(108, y), 0, 12 * 4);
+    // texel after them has weight; its clear parts of a different width on each row, so that a
+    // sample's two source rows have different runs.
+    for (int y = 0; y < pictures.large.height(); ++y) {
+        const int right = 12 + y * 5 % 11;
+        std::memset(pictures.large.pixel(120 - right, y), 0, size_t(right) * 4);
+        std::memset(pictures.large.pixel(0, y), 0, size_t(30 + y * 7 % 23) * 4);
+    }
     std::vector<Path> paths{Path::Scalar};
     if (render::has128()) paths.push_back(Path::Vector128);
     if (render::hasAvx2()) paths.push_back(Path::Avx2);

@@ -87,8 +87,9 @@ struct QuadCommand {
     bool avx2, vector128;  // the vector paths it runs
     // For a draw whose samples replace the target wherever they read only opaque texels
     // (premultiplied OVER of an unmodulated picture, not turned): the opaque run of each picture
-    // row, else null. Such draws hide what the draws before them drew there (see `Coverage`).
-    const OpaqueRun* opaque;
+    // row (and the span of its texels not zero), else null. Such draws hide what the draws before
+    // them drew there (see `Coverage`).
+    const RowRuns* opaque;
 };
 
 // Pixels of a band of target rows hidden by later draws, by groups of `kCoverGroup` pixels: for
@@ -256,7 +257,8 @@ void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowB
                   const Coverage* coverage = nullptr, uint16_t place = 0, const RowExtents* found = nullptr);
 // Marks in `coverage` the groups of rows [rowBegin, rowEnd) that the command, with opaque runs and
 // at `place` in the order, replaces whole, the draws in their order. The rows it finds, four at a
-// time from the first row the command reaches there, are added to `found` (if given) for its draw.
+// time from the first row the command reaches there, are added to `found` (if given) for its draw,
+// each cut to the pixels whose samples may read a texel that is not zero.
 void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd, uint16_t place, Coverage& coverage,
                     std::vector<RowExtents>* found);
 void drawTriangleRows(const TriangleSetup& triangles, uint32_t* pixels, int width, int rowBegin, int rowEnd);

@@ -319,6 +319,8 @@ void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd
         RunSpans spans;
         if (quad.avx2 && sample.ds != 0) runSpansAvx2(runs, rows, spans);
         else runSpansScalar(runs, rows, spans);
+        // The draw skips the pixels whose samples read only clear texels.
+        if (found) keepShown(spans, sample.ds, rows);
         const int count = std::min(kRowBlock, to - y);
         for (int r = 0; r < count; ++r) {
             // Only groups the run covers whole.

@@ -25,10 +25,10 @@ constexpr int kBandsPerThread = 4;
 
 // A draw whose rows the marks did not keep.
 constexpr uint32_t kNotFound = ~0u;
-// The most blocks of four rows a band keeps from its marks for its draws (512 KB a thread, which a
-// band of the bath's 1,500 foam blobs at 2x on one thread fills to three quarters); the draws past
-// them find their rows again.
-constexpr size_t kMaxKeptRowBlocks = 8192;
+// The most blocks of four rows a band keeps from its marks for its draws (1 MB a thread; the
+// busiest band of the bath's 1,500 foam blobs at 2x on one thread fills two thirds of it); the
+// draws past them find their rows again, without the cut of their clear texels.
+constexpr size_t kMaxKeptRowBlocks = 16384;
 
 }  // namespace
 

@@ -70,27 +70,38 @@ void runSpansScalar(const TexelRuns& f, const RowExtents& rows, RunSpans& out)
 {
     for (int r = 0; r < kRowBlock; ++r) {
         out.x0[r] = out.x1[r] = 0;
+        out.shown0[r] = out.shown1[r] = rows.begin[r];
+        if (rows.n[r] <= 0) continue;
         const int32_t t = std::clamp(rows.t[r], int32_t(uint32_t(f.minY) << 16), int32_t(uint32_t(f.maxY) << 16));
         const int y0 = t >> 16, fy = (t >> 9) & 127;
         const int y1 = fy > 0 && y0 < f.maxY ? y0 + 1 : y0;
-        const int a = std::max({int(f.runs[y0].first), int(f.runs[y1].first), f.minX});
-        const int b = std::min({int(f.runs[y0].last), int(f.runs[y1].last), f.maxX});
-        if (rows.n[r] <= 0 || a >= b) continue;
-        const int64_t lo = int64_t(a) << 16, hi = int64_t(b) << 16, s0 = rows.s[r], ds = std::abs(int64_t(f.ds));
-        // Pixel i is inside for lo <= s0 + i ds < hi: from the ceiling of (lo - s0) / ds to that
-        // of (hi - s0) / ds, or for a falling coordinate from past (s0 - hi) / |ds| to past
-        // (s0 - lo) / |ds|.
-        int64_t first = 0, end = rows.n[r];
-        if (f.ds == 0) {
-            if (s0 < lo || s0 >= hi) continue;
-        } else if (f.ds > 0) {
-            first = -floorDiv(s0 - lo, ds, f.inverse), end = -floorDiv(s0 - hi, ds, f.inverse);
-        } else {
-            first = floorDiv(s0 - hi, ds, f.inverse) + 1, end = floorDiv(s0 - lo, ds, f.inverse) + 1;
-        }
-        first = std::max<int64_t>(first, 0), end = std::min<int64_t>(end, rows.n[r]);
-        if (first >= end) continue;
-        out.x0[r] = rows.begin[r] + int32_t(first), out.x1[r] = rows.begin[r] + int32_t(end);
+        const int64_t s0 = rows.s[r], ds = std::abs(int64_t(f.ds));
+        // The pixels [x0, x1) of the row with lo <= s0 + i ds < hi: from the ceiling of
+        // (lo - s0) / ds to that of (hi - s0) / ds, or for a falling coordinate from past
+        // (s0 - hi) / |ds| to past (s0 - lo) / |ds|.
+        auto within = [&](int64_t lo, int64_t hi, int32_t& x0, int32_t& x1) {
+            int64_t first = 0, end = rows.n[r];
+            if (f.ds == 0) {
+                if (s0 < lo || s0 >= hi) return;
+            } else if (f.ds > 0) {
+                first = -floorDiv(s0 - lo, ds, f.inverse), end = -floorDiv(s0 - hi, ds, f.inverse);
+            } else {
+                first = floorDiv(s0 - hi, ds, f.inverse) + 1, end = floorDiv(s0 - lo, ds, f.inverse) + 1;
+            }
+            first = std::max<int64_t>(first, 0), end = std::min<int64_t>(end, rows.n[r]);
+            if (first >= end) return;
+            x0 = rows.begin[r] + int32_t(first), x1 = rows.begin[r] + int32_t(end);
+        };
+        const RowRuns &upper = f.runs[y0], &lower = f.runs[y1];
+        const int a = std::max({int(upper.first), int(lower.first), f.minX});
+        const int b = std::min({int(upper.last), int(lower.last), f.maxX});
+        if (a < b) within(int64_t(a) << 16, int64_t(b) << 16, out.x0[r], out.x1[r]);
+        // A sample reads the column of its clamped coordinate and the one after it. Every
+        // coordinate of a row lies within half a texel of the rectangle, so a clamp only moves it
+        // onto the rectangle's first or last column, where it reads that column alone.
+        const int c = std::max({std::min(int(upper.shownFirst), int(lower.shownFirst)), f.minX});
+        const int d = std::min({std::max(int(upper.shownLast), int(lower.shownLast)), f.maxX});
+        if (c <= d) within(int64_t(c - 1) << 16, int64_t(d + 1) << 16, out.shown0[r], out.shown1[r]);
     }
 }
 

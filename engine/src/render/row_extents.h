@@ -127,28 +127,43 @@ void findRowsScalar(const RowSetup& f, double cy0, RowExtents& out);
 void findRowsAvx2(const RowSetup& f, double cy0, RowExtents& out);
 void findRows128(const RowSetup& f, double cy0, RowExtents& out);
 
-struct OpaqueRun;  // sample_table.h
+struct RowRuns;  // sample_table.h
 
-// The runs of texels that four rows of a draw not turned (dt = 0) may read: one for each picture
+// The runs of texels that four rows of a draw not turned (dt = 0) may read: those of each picture
 // row, the texel rectangle the samples are clamped to (inclusive bounds), and the step along a
 // row with 1 / |ds| (0 for a step of 0).
 struct TexelRuns {
-    const OpaqueRun* runs;
+    const RowRuns* runs;
     int minX, maxX, minY, maxY;
     int32_t ds;
     double inverse;
 };
 
 // For each of four rows, the pixels [x0, x1) (none when x1 <= x0) whose samples read only texels
-// of the runs of its one or two source rows: those whose coordinate s + i ds lies in [a, b) in
-// texels, a to b being the run both source rows share within the rectangle. Such a sample takes
-// no clamp and its right neighbour is inside the run.
+// of the opaque runs of its one or two source rows: those whose coordinate s + i ds lies in [a, b)
+// in texels, a to b being the run both source rows share within the rectangle. Such a sample
+// takes no clamp and its right neighbour is inside the run. And the pixels [shown0, shown1) of
+// the row outside which every sample reads only texels that are all zero: those whose clamped
+// coordinate lies in [c - 1, d + 1), c to d spanning the texels not zero of both source rows
+// within the rectangle (both ends as the row's first pixel when there are none).
 struct RunSpans {
-    alignas(16) int32_t x0[kRowBlock], x1[kRowBlock];
+    alignas(16) int32_t x0[kRowBlock], x1[kRowBlock], shown0[kRowBlock], shown1[kRowBlock];
 };
 void runSpansScalar(const TexelRuns& f, const RowExtents& rows, RunSpans& out);
 // The same values in vector lanes, for `hasAvx2()` and a step other than 0.
 void runSpansAvx2(const TexelRuns& f, const RowExtents& rows, RunSpans& out);
+
+// The rows cut to the pixels [shown0, shown1) of `spans`, the walk moved on to the first one
+// left (ds: the step along a row; the rows are not turned).
+inline void keepShown(const RunSpans& spans, int32_t ds, RowExtents& rows)
+{
+    for (int r = 0; r < kRowBlock; ++r) {
+        const uint32_t skip = uint32_t(spans.shown0[r] - rows.begin[r]);
+        rows.s[r] = int32_t(uint32_t(rows.s[r]) + skip * uint32_t(ds));
+        rows.begin[r] = spans.shown0[r];
+        rows.n[r] = spans.shown1[r] - spans.shown0[r];
+    }
+}
 
 // The rows from centre cy0 by the fastest form the processor has.
 inline void findRows(const RowSetup& f, bool avx2, bool vector128, double cy0, RowExtents& out)

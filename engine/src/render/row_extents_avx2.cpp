@@ -121,42 +121,61 @@ MOONPETAL_TARGET_AVX2 inline __m256d floorDivAvx2(__m256d a, __m256d b, __m256d 
 MOONPETAL_TARGET_AVX2 void runSpansAvx2(const TexelRuns& f, const RowExtents& rows, RunSpans& out)
 {
     auto load = [](const int32_t* p) MOONPETAL_TARGET_AVX2 { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-    const __m128i maxY = _mm_set1_epi32(f.maxY);
+    const __m128i minX = _mm_set1_epi32(f.minX), maxX = _mm_set1_epi32(f.maxX), maxY = _mm_set1_epi32(f.maxY);
     const __m128i t = _mm_min_epi32(_mm_max_epi32(load(rows.t), _mm_set1_epi32(int32_t(uint32_t(f.minY) << 16))),
                                     _mm_set1_epi32(int32_t(uint32_t(f.maxY) << 16)));
     const __m128i y0 = _mm_srai_epi32(t, 16), fy = _mm_and_si128(_mm_srli_epi32(t, 9), _mm_set1_epi32(127));
     // The lower source row too where it has weight (all ones, minus one, in those lanes).
     const __m128i y1 = _mm_sub_epi32(y0, _mm_and_si128(_mm_cmpgt_epi32(fy, _mm_setzero_si128()), _mm_cmplt_epi32(y0, maxY)));
-    // Each row's run as one 32-bit word, the first column in the low half.
-    static_assert(sizeof(OpaqueRun) == 4 && offsetof(OpaqueRun, first) == 0 && offsetof(OpaqueRun, last) == 2);
-    const int* runs = reinterpret_cast<const int*>(f.runs);
-    const __m128i r0 = _mm_i32gather_epi32(runs, y0, 4), r1 = _mm_i32gather_epi32(runs, y1, 4);
+    // Each row's runs as one 64-bit word: the opaque run in the low half, the shown span in the
+    // high half, the first column in the low 16 bits of each. The halves are parted into the
+    // low and high 128 bits.
+    static_assert(sizeof(RowRuns) == 8 && offsetof(RowRuns, first) == 0 && offsetof(RowRuns, last) == 2 &&
+                  offsetof(RowRuns, shownFirst) == 4 && offsetof(RowRuns, shownLast) == 6);
+    const long long* runs = reinterpret_cast<const long long*>(f.runs);
+    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i g0 = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(runs, y0, 8), halves);
+    const __m256i g1 = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(runs, y1, 8), halves);
+    const __m128i r0 = _mm256_castsi256_si128(g0), r1 = _mm256_castsi256_si128(g1);
+    const __m128i v0 = _mm256_extracti128_si256(g0, 1), v1 = _mm256_extracti128_si256(g1, 1);
     auto first = [](__m128i r) MOONPETAL_TARGET_AVX2 { return _mm_srai_epi32(_mm_slli_epi32(r, 16), 16); };
-    const __m128i a = _mm_max_epi32(_mm_max_epi32(first(r0), first(r1)), _mm_set1_epi32(f.minX));
-    const __m128i b = _mm_min_epi32(_mm_min_epi32(_mm_srai_epi32(r0, 16), _mm_srai_epi32(r1, 16)), _mm_set1_epi32(f.maxX));
+    auto last = [](__m128i r) MOONPETAL_TARGET_AVX2 { return _mm_srai_epi32(r, 16); };
+    const __m128i a = _mm_max_epi32(_mm_max_epi32(first(r0), first(r1)), minX);
+    const __m128i b = _mm_min_epi32(_mm_min_epi32(last(r0), last(r1)), maxX);
+    const __m128i c = _mm_max_epi32(_mm_min_epi32(first(v0), first(v1)), minX);
+    const __m128i d = _mm_min_epi32(_mm_max_epi32(last(v0), last(v1)), maxX);
     const __m128i n = load(rows.n);
     const __m256d scale = _mm256_set1_pd(65536.0), s0 = _mm256_cvtepi32_pd(load(rows.s));
-    const __m256d lo = _mm256_mul_pd(_mm256_cvtepi32_pd(a), scale), hi = _mm256_mul_pd(_mm256_cvtepi32_pd(b), scale);
     const __m256d ds = _mm256_set1_pd(std::abs(double(f.ds))), inverse = _mm256_set1_pd(f.inverse);
-    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-    __m256d begin, end;
-    if (f.ds > 0) {
-        begin = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse));
-        end = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, hi), ds, inverse));
-    } else {
-        begin = _mm256_add_pd(floorDivAvx2(_mm256_sub_pd(s0, hi), ds, inverse), one);
-        end = _mm256_add_pd(floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse), one);
-    }
-    // Clamped to [0, n] both, which leaves empty spans empty and keeps the values in 32 bits.
-    const __m256d nd = _mm256_cvtepi32_pd(n);
-    const __m128i i0 = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(begin, zero), nd));
-    const __m128i i1 = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(end, zero), nd));
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), nd = _mm256_cvtepi32_pd(n);
+    // The pixels with lo <= s0 + i ds < hi, clamped to [0, n] both, which leaves empty spans empty
+    // and keeps the values in 32 bits.
+    auto within = [&](__m256d lo, __m256d hi, __m128i& i0, __m128i& i1) MOONPETAL_TARGET_AVX2 {
+        __m256d begin, end;
+        if (f.ds > 0) {
+            begin = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse));
+            end = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, hi), ds, inverse));
+        } else {
+            begin = _mm256_add_pd(floorDivAvx2(_mm256_sub_pd(s0, hi), ds, inverse), one);
+            end = _mm256_add_pd(floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse), one);
+        }
+        i0 = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(begin, zero), nd));
+        i1 = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(end, zero), nd));
+    };
+    __m128i i0, i1, j0, j1;
+    within(_mm256_mul_pd(_mm256_cvtepi32_pd(a), scale), _mm256_mul_pd(_mm256_cvtepi32_pd(b), scale), i0, i1);
+    within(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(c, _mm_set1_epi32(1))), scale),
+           _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_add_epi32(d, _mm_set1_epi32(1))), scale), j0, j1);
     // Nothing for rows without pixels, without a shared run, or whose samples miss it.
-    const __m128i some = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(n, _mm_setzero_si128()), _mm_cmpgt_epi32(b, a)),
-                                       _mm_cmpgt_epi32(i1, i0));
+    const __m128i rows0 = _mm_cmpgt_epi32(n, _mm_setzero_si128());
+    const __m128i some = _mm_and_si128(_mm_and_si128(rows0, _mm_cmpgt_epi32(b, a)), _mm_cmpgt_epi32(i1, i0));
+    const __m128i shown = _mm_and_si128(_mm_and_si128(rows0, _mm_cmpgt_epi32(_mm_add_epi32(d, _mm_set1_epi32(1)), c)),
+                                        _mm_cmpgt_epi32(j1, j0));
     const __m128i rowBegin = load(rows.begin);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), _mm_and_si128(_mm_add_epi32(rowBegin, i0), some));
     _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), _mm_and_si128(_mm_add_epi32(rowBegin, i1), some));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.shown0), _mm_add_epi32(rowBegin, _mm_and_si128(j0, shown)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.shown1), _mm_add_epi32(rowBegin, _mm_and_si128(j1, shown)));
 }
 
 #else

@@ -147,7 +147,7 @@ const Footprint& wholeFootprint(const Image& image)
     return slot->footprint;
 }
 
-const OpaqueRun* opaqueRunsFor(const Image& image)
+const RowRuns* opaqueRunsFor(const Image& image)
 {
     std::unique_ptr<SampleTable>& slot = image.sampleTableSlot();
     if (!slot || !describes(*slot, image)) takeNote(slot, image, -1);
@@ -157,7 +157,9 @@ const OpaqueRun* opaqueRunsFor(const Image& image)
     slot->opaqueRuns.resize(size_t(h));
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = image.row(y);
-        OpaqueRun best{1, 0};
+        RowRuns best{1, 0, INT16_MAX, INT16_MIN};
+        const int shown = firstNonZero(row, w);
+        if (shown < w) best.shownFirst = int16_t(shown), best.shownLast = int16_t(lastNonZero(row, w));
         for (int x = 0; x < w;) {
             if (row[x] >> 24 != 255) {
                 ++x;
@@ -165,7 +167,7 @@ const OpaqueRun* opaqueRunsFor(const Image& image)
             }
             const int first = x;
             while (x < w && row[x] >> 24 == 255) ++x;
-            if (x - 1 - first > best.last - best.first) best = {int16_t(first), int16_t(x - 1)};
+            if (x - 1 - first > best.last - best.first) best.first = int16_t(first), best.last = int16_t(x - 1);
         }
         slot->opaqueRuns[size_t(y)] = best;
     }

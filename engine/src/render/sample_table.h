@@ -30,9 +30,12 @@ struct Footprint {
 // first texel that is not zero, so the cost is the transparent surround, not the area.
 Footprint findFootprint(const Image& image, int x0, int y0, int x1, int y1);
 
-// The longest run of opaque texels (alpha 255) of a picture row, inclusive; none when first > last.
-struct OpaqueRun {
+// Two runs of texels of a picture row, inclusive, each none when first > last: the longest run of
+// opaque texels (alpha 255), and the texels from the first to the last that is not all zero (none
+// as first 32767, last -32768, so that the least first and greatest last of two rows span both).
+struct RowRuns {
     int16_t first, last;
+    int16_t shownFirst, shownLast;
 };
 
 struct SampleTable {
@@ -53,8 +56,8 @@ struct SampleTable {
     // can skip its transparent surround without scanning for it each time (with or without a table).
     Footprint footprint;
     bool footprintKnown = false;
-    // The opaque run of every row (see `opaqueRunsFor`), and the draws that asked for them.
-    std::vector<OpaqueRun> opaqueRuns;
+    // The runs of every row (see `opaqueRunsFor`), and the draws that asked for them.
+    std::vector<RowRuns> opaqueRuns;
     bool opaqueRunsKnown = false;
     int opaqueRunsAsked = 0;
 
@@ -99,10 +102,10 @@ constexpr uint64_t kSampleTableIdleFrames = 60;
 const Footprint* knownFootprint(const Image& image);
 const Footprint& wholeFootprint(const Image& image);
 
-// The opaque run of each row of `image` as it is now, or null. They are found at the second draw
-// that asks for them with the same pixels (a scan of the whole picture), so that a picture being
+// The runs of each row of `image` as it is now, or null. They are found at the second draw that
+// asks for them with the same pixels (a scan of the whole picture), so that a picture being
 // painted on never pays for them, and kept with the picture until its pixels change.
-const OpaqueRun* opaqueRunsFor(const Image& image);
+const RowRuns* opaqueRunsFor(const Image& image);
 
 // Whether draws may use sample tables: the `sampleTables` switch of process_switches.h.
 bool sampleTablesAllowed();
