@@ -100,17 +100,22 @@ constexpr int kCoverGroup = 8;
 // The most draws a list may hold for their marks to fit: the marks are compared four at a time
 // in the lanes of a 64-bit word, whose top bits take the borrows.
 constexpr size_t kMaxCoveredDraws = 32767;
+// Bit i set when marks[i] is above `place`, for the 64 marks from `marks`, with AVX2: call only
+// when `hasAvx2()` (row_extents_avx2.cpp).
+uint64_t hiddenAvx2(const uint16_t* marks, uint16_t place);
 struct Coverage {
     std::vector<uint16_t> marks;
     int rowBegin = 0, groups = 0;
+    bool avx2 = false;
 
-    // Rows [begin, end) of `width` pixels, none marked. The marks end with a word's worth more,
-    // which the four-at-a-time reads of the last row may reach.
+    // Rows [begin, end) of `width` pixels, none marked. The marks end with 64 more, which the
+    // reads of 64 marks at a time from the last row may reach.
     void reset(int begin, int end, int width)
     {
         rowBegin = begin;
         groups = (width + kCoverGroup - 1) / kCoverGroup;
-        marks.assign(size_t(end - begin) * size_t(groups) + 4, 0);
+        marks.assign(size_t(end - begin) * size_t(groups) + 64, 0);
+        avx2 = hasAvx2();
     }
 
     uint16_t* row(int y) { return marks.data() + size_t(y - rowBegin) * size_t(groups); }
@@ -142,7 +147,7 @@ struct Coverage {
         const uint16_t* m = row(y);
         for (unsigned base = first; base <= last; base += 64) {
             const unsigned count = std::min(64u, last + 1 - base);
-            uint64_t visible = ~hidden(m + base, count, place);
+            uint64_t visible = ~(avx2 ? hiddenAvx2(m + base, place) : hidden(m + base, count, place));
             if (count < 64) visible &= (uint64_t(1) << count) - 1;
             while (visible) {
                 const unsigned a = unsigned(std::countr_zero(visible));

@@ -308,7 +308,11 @@ void markOpaqueRows(const QuadCommand& quad, int width, int rowBegin, int rowEnd
     const SampleSpan& sample = quad.setup.sample;
     RowSetup rowSetup = quad.setup.rows;
     rowSetup.quad = quad.setup.quadLimits;
-    rowSetup.cut = quad.setup.cut;
+    // Without the cut of the clear surround: the marks lie inside the opaque runs, and the rows
+    // kept for the draw are cut closer by the shown spans (a draw whose rows are not kept finds
+    // them again with the cut).
+    rowSetup.cut = nullptr;
+    rowSetup.cutCount = 0;
     rowSetup.circle = nullptr;
     const TexelRuns runs{quad.opaque, sample.minX, sample.maxX, sample.minY, sample.maxY, sample.ds,
                          sample.ds ? 1.0 / std::abs(double(sample.ds)) : 0.0};
