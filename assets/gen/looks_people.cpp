@@ -295,11 +295,14 @@ void addPeopleLooks(std::map<std::string, LookFn>& m)
             p.ellipse(f.lipX - w * 0.3, f.lipY - h * 0.35, w * 0.2, h * 0.14, lighter(c, 0.5));
             if (a.str("tattoo") == "1") p.star(f.lipX + w * 0.45, f.lipY - h * 0.2, h * 0.5, h * 0.2, 5, rgb(0xffffff, 0.9f));
         } else if (part == "cheeks") {
-            for (int s = 0; s < 2; ++s) p.ellipseGrad(f.chX[s], f.chY, 62 * u, 52 * u, withAlpha(c, float(a.num("alpha", 0.8))), withAlpha(c, 0));
+            // The glow fades out before the picture's edges and before the other cheek's, so the
+            // revealed blush has no straight cut on her face
+            for (int s = 0; s < 2; ++s) p.ellipseGrad(f.chX[s], f.chY, 48 * u, 39 * u, withAlpha(c, float(a.num("alpha", 0.8))), withAlpha(c, 0));
         } else if (part == "lidbase" || part == "shadow") {
             // Upper lids from the lash line up to under the brow.
             Colour col = part == "lidbase" ? kSkin : withAlpha(c, 0.85f);
-            for (int s = 0; s < 2; ++s) p.ellipse(f.ex[s], f.ey + f.eh * 0.9, f.ew * 0.62, f.eh * 0.95, col);
+            // Low enough that the arc stays under the top of the picture
+            for (int s = 0; s < 2; ++s) p.ellipse(f.ex[s], f.ey + f.eh * 0.9, f.ew * 0.62, f.eh * 0.82, col);
         } else if (part == "tattooeye") {
             for (int s = 0; s < 2; ++s) {
                 double dir = s == 0 ? -1 : 1, x = f.ex[s] + dir * f.ew * 0.62, y = f.ey + f.eh * 0.2;
@@ -333,9 +336,9 @@ void addPeopleLooks(std::map<std::string, LookFn>& m)
         } else if (part == "earrings") {
             for (int s = 0; s < 2; ++s) {
                 double x = f.cx + (s ? 1 : -1) * f.rx * 1.0, y = f.ey - f.eh * 1.8;
-                p.line(x, y + 30 * u, x, y + 5 * u, 3 * u, c);
+                p.line(x, y + 20 * u, x, y + 5 * u, 3 * u, c);
                 if (a.i() % 2) p.ellipse(x, y - 6 * u, 14 * u, 18 * u, c);
-                else p.star(x, y - 6 * u, 18 * u, 8 * u, 5, c);
+                else p.star(x, y - 6 * u, 15 * u, 7 * u, 5, c);
                 p.ellipse(x, y - 6 * u, 6 * u, 6 * u, rgb(0xffffff, 0.8f));
             }
         } else if (part == "necklace") {

@@ -301,6 +301,31 @@ TEST(Assets, DressedCharacterLayersAreWholeAtTheirSides)
     EXPECT_GT(layers, 50);
 }
 
+// The parts laid over her face (blush glows, eye shadow, false lashes, ear rings, the lash hint)
+// are whole inside their pictures: where one reaches its picture's edge the face shows a straight
+// cut. Her body and hair run out of the frame and are left out.
+TEST(Assets, FacePartsAreWholeInsideTheirPictures)
+{
+    assetgen::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
+    int parts = 0;
+    for (const assetgen::Resource& r : manifest.resources()) {
+        if (r.kind != assetgen::Kind::Picture || !r.entry || r.entry->param("look", "") != "face") continue;
+        const std::string part = r.entry->param("part", "");
+        if (part == "body" || part == "hair") continue;
+        auto image = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / r.name).string());
+        ASSERT_TRUE(image && !image->empty()) << r.name;
+        ++parts;
+        const int w = image->width(), h = image->height();
+        int edge = 0;
+        for (int x = 0; x < w; ++x) edge = std::max({edge, int(image->pixel(x, 0)[3]), int(image->pixel(x, h - 1)[3])});
+        for (int y = 0; y < h; ++y) edge = std::max({edge, int(image->pixel(0, y)[3]), int(image->pixel(w - 1, y)[3])});
+        EXPECT_LE(edge, 8) << r.name;
+    }
+    EXPECT_GT(parts, 100);
+}
+
 TEST(Assets, TextTableHasTheStoryInFourLanguages)
 {
     std::string bytes = readFile(fs::path(MOONPETAL_RESOURCE_DIR) / "MultiLanguage.plist");
