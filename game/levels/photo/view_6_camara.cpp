@@ -59,8 +59,9 @@ constexpr engine::Vec2 kChooserClosePoint{637.57f, 680.79f + kChooserLift};
 constexpr float kChooserThumbnailX[] = {193.43f, 393.43f, 593.43f};
 constexpr float kChooserThumbnailY = 446.08f + kChooserLift;
 
-// Effects panel.
-constexpr engine::Vec2 kEffectsPanelPicturePoint{425.01f, 160.58f};
+// Effects panel: the bar is centred on its row of six icons, with the same margin at both ends,
+// and stops short of the effects button that opens it.
+constexpr engine::Vec2 kEffectsPanelPicturePoint{381.94f, 160.58f};
 constexpr float kEffectIconFirstX = 169.44f;
 constexpr float kEffectIconStep = 85;
 constexpr float kEffectIconY = 161.66f;
