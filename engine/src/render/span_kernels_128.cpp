@@ -474,9 +474,11 @@ struct RowWalker {
     V laneS, laneT, groupStepS, groupStepT;
     UnclampedBounds bounds;
     OverConstants blend;
+    // Whether a sample can be opaque: not under a modulate colour whose alpha is below 255.
+    bool mayBeOpaque;
 
     RowWalker(const BilinearSource& src, int32_t stepS, int32_t stepT, uint32_t modulate)
-        : k(makeSampler(src, modulate)), ds(stepS), dt(stepT), bounds(src)
+        : k(makeSampler(src, modulate)), ds(stepS), dt(stepT), bounds(src), mayBeOpaque(modulate >> 24 == 255)
     {
         const V lane = simde_mm_setr_epi32(0, 1, 2, 3);
         laneS = simde_mm_mullo_epi32(lane, simde_mm_set1_epi32(ds));
@@ -546,7 +548,10 @@ struct RowWalker {
 #else
     static constexpr bool kTwoPasses = false;
 #endif
-    template <bool kTable, bool kModulated>
+    // `kMayBeOpaque` false: the draw's modulate colour has an alpha below 255, so no sample is
+    // opaque and the test for it, which would only ever fail, is left out (an opaque sample
+    // blended gives itself anyway).
+    template <bool kTable, bool kModulated, bool kMayBeOpaque>
     inline void overInTwoPasses(V S, V T, uint32_t* dst, int end) const
     {
         constexpr int kGroups = 16;
@@ -571,7 +576,7 @@ struct RowWalker {
             uint32_t* d = dst + base;
             auto blendGroup = [&](int g) {
                 const V packed = load(samples + 4 * g);
-                if (allOpaque(packed, blend)) {
+                if (kMayBeOpaque && allOpaque(packed, blend)) {
                     v128::store(d + 4 * g, packed);
                 } else if (!allZero(packed)) {
                     const Samples16 s{simde_mm_unpacklo_epi8(packed, zero), simde_mm_unpackhi_epi8(packed, zero)};
@@ -611,9 +616,12 @@ struct RowWalker {
             const V lastS = simde_mm_add_epi32(S, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(ds))));
             const V lastT = simde_mm_add_epi32(T, simde_mm_set1_epi32(int32_t(uint32_t(last) * uint32_t(dt))));
             lastOut = overOpaqueOr(sample4<false, kTable, kModulated>(k, lastS, lastT), dst + last, blend);
-            if constexpr (kTwoPasses)
-                overInTwoPasses<kTable, kModulated>(S, T, dst, last);
-            else
+            if constexpr (kTwoPasses) {
+                if (kModulated && !mayBeOpaque)
+                    overInTwoPasses<kTable, kModulated, !kModulated>(S, T, dst, last);
+                else
+                    overInTwoPasses<kTable, kModulated, true>(S, T, dst, last);
+            } else
                 overInOnePass<kTable, kModulated>(S, T, dst, last);
         } else {
             lastOut = overOpaqueOr(group<kTable, kModulated>(row.s, row.t, last, true), dst + last, blend);
