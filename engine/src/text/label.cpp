@@ -142,9 +142,12 @@ void Label::render()
             int xa = std::max(0, -x0), xb = std::min(g.width, width - x0);
             int ya = std::max(0, -y0), yb = std::min(g.height, height - y0);
             for (int y = ya; y < yb; ++y) {
+                // The glyph may start left of the label (x0 < 0): index the row from its own
+                // start so no pointer is ever formed before the buffer.
                 const uint8_t* src = g.coverage.data() + size_t(y) * size_t(g.width);
-                uint8_t* dst = coverage.data() + size_t(y0 + y) * size_t(width) + size_t(x0);
-                for (int x = xa; x < xb; ++x) dst[x] = uint8_t(std::min(255, dst[x] + src[x]));
+                uint8_t* dst = coverage.data() + size_t(y0 + y) * size_t(width);
+                for (int x = xa; x < xb; ++x)
+                    dst[x0 + x] = uint8_t(std::min(255, dst[x0 + x] + src[x]));
             }
         }
     }
