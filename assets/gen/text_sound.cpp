@@ -2,6 +2,7 @@
 // effect tones and music loops.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,15 @@ const std::vector<std::vector<std::string>> kStory = {
 };
 
 const char* const kStoryVoices[] = {"Story_1.mp3", "Story_2.mp3", "Story_3.mp3", "Story_4_1.mp3", "Story_4_2.mp3", "Story_4_3.mp3"};
+
+// Every sound is made at the rate the desktop mixer plays at: an effect at another rate is
+// resampled when it is loaded, and the resampler's delay cuts the last 23 ms of every sound (a
+// short tap lost a third of itself, and a tail cut in mid-fade clicks).
+constexpr int kRate = 44100;
+
+// The default speaking rate, in words a minute (espeak-ng's measure; flite and festival are
+// scaled to match): child-directed speech is slower than the synthesisers' 160 to 175.
+constexpr double kSpeed = 135;
 
 std::string quoteShell(const std::string& s)
 {
@@ -93,57 +103,74 @@ std::string festivalSpeech(const Resource& res, const std::string& tmpDir)
         }
         return out + "\"";
     };
-    const double speed = std::max(60.0, res.entry->number("speed", 150));
+    const double speed = std::max(60.0, res.entry->number("speed", kSpeed));
     return "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params (list (list \"-r\" " +
            std::to_string(0.87 * speed / 150) + ")))) (utt.save.wave (utt.synth (Utterance Text " +
            schemeString(spokenText(res)) + ")) " + schemeString(spokenPath(res, tmpDir)) + " 'riff)";
 }
 
-// Every sound ends at one loudness: its level after a rough K-weighting (the ear's lesser
-// sensitivity to lows and greater to highs, as loudness meters weigh it) is brought to -20 dB,
-// unless that would lift its peak over -3.5 dBFS (the mp3 encoder's overshoot stays under -3).
-// A tap and a voice line then sound about as loud as each other, whatever their recipe's gain.
-std::string normaliseCommand(const std::string& in, const std::string& out)
+// Loudness of each kind after a rough K-weighting (the ear's lesser sensitivity to lows and
+// greater to highs, as loudness meters weigh it), in dB: taps and voice lines sound about as loud
+// as each other, and the music sits under them so that the first words of a line are clear even
+// before the mixer dips the music under it.
+static double targetLoudness(Kind kind) { return kind == Kind::Music ? -24 : -20; }
+
+// Brings `in` to `target` in `out` (`flat` is a scratch file), unless that would lift its peak over -3.5 dBFS (the mp3 encoder's
+// overshoot stays under -3). Rumble under 20 Hz and any offset go first (they use up headroom
+// without being heard), and every sound starts and ends with a short fade, so that nothing
+// starts or stops on a step (a click), a looped track's seam included. `edges` ends the chain: a
+// few milliseconds of silence around an effect keep the encoder's smearing of a noisy start
+// before the first sample the mixer plays.
+std::string normaliseCommand(const std::string& in, const std::string& flat, const std::string& out, double target,
+                             const std::string& edges)
 {
-    return "g=$( { sox " + in + " -n highpass 60 treble 4 1500 stats 2>&1 | awk '/RMS lev dB/{print \"k\", $4}'; sox " + in +
+    char goal[16];
+    std::snprintf(goal, sizeof goal, "%.1f", target);
+    return "sox " + in + " " + flat + " highpass 20 && g=$( { sox " + flat +
+           " -n highpass 60 treble 4 1500 stats 2>&1 | awk '/RMS lev dB/{print \"k\", $4}'; sox " + flat +
            " -n stats 2>&1 | awk '/Pk lev dB/{print \"p\", $4}'; } | awk '$1==\"k\"{k=$2+0} $1==\"p\"{p=$2+0} "
-           "END{g=-20-k; if (-3.5-p<g) g=-3.5-p; if (k<-90) g=0; printf \"%.2f\", g}') && sox " +
-           in + " " + out + " gain $g";
+           "END{g=" + goal + "-k; if (-3.5-p<g) g=-3.5-p; if (k<-90) g=0; printf \"%.2f\", g}') && sox " + flat + " " + out +
+           " gain $g fade h 0.005 -0 0.01" + edges + " && rm -f " + flat;
 }
 
 std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir, Speaker speaker)
 {
     std::string raw = quoteShell(tmpDir + "/" + res.name + ".raw.wav");
     std::string wav = quoteShell(tmpDir + "/" + res.name + ".wav");
+    std::string flat = quoteShell(tmpDir + "/" + res.name + ".flat.wav");
     std::string mp3 = quoteShell(outPath);
-    std::string finish = " && " + normaliseCommand(raw, wav) + " && rm -f " + raw + " && lame --quiet -b 64 " + wav + " " +
-                         mp3 + " && rm -f " + wav;
+    std::string finish = " && " + normaliseCommand(raw, flat, wav, targetLoudness(res.kind),
+                                                 res.kind == Kind::Effect ? " pad 0.004 0.004" : "") + " && rm -f " + raw +
+                         " && lame --quiet -b 64 " + wav + " " + mp3 + " && rm -f " + wav;
     if (res.kind == Kind::Voice) {
-        // The most natural female voice installed, a little slower than its default for small
-        // children: festival's HTS voice, then flite's, then espeak-ng's.
+        // The most natural female voice installed, slower than its default for small children:
+        // festival's HTS voice, then flite's, then espeak-ng's. The synthesisers' own silence
+        // before and after the words goes (it only delays the line), but for a short margin.
         std::string spoken = quoteShell(spokenPath(res, tmpDir));
-        const double speed = std::max(60.0, res.entry->number("speed", 150));
+        const double speed = std::max(60.0, res.entry->number("speed", kSpeed));
         const std::string text = quoteShell(spokenText(res));
+        const std::string trim = " -r " + std::to_string(kRate) + " -c 1 " + raw +
+                                 " silence 1 0.01 -50d reverse silence 1 0.01 -50d reverse pad 0.02 0.08";
         std::string speak;
         switch (speaker) {
         case Speaker::FestivalHts:
             // Spoken beforehand, many lines by one festival (see festivalSpeech): starting one for
             // each line would cost ten times as much.
-            return "sox " + spoken + " -r 22050 -c 1 " + raw + " && rm -f " + spoken + finish;
+            return "sox " + spoken + trim + " && rm -f " + spoken + finish;
         case Speaker::Flite:
             speak = "flite -voice slt --setf duration_stretch=" + std::to_string(1.15 * 150 / speed) + " -t " + text +
                     " -o " + spoken;
             break;
         case Speaker::EspeakNg:
-            speak = "espeak-ng -v " + res.entry->param("voice", "en-us+f3") + " -s " + res.entry->param("speed", "150") +
+            speak = "espeak-ng -v " + res.entry->param("voice", "en-us+f3") + " -s " + std::to_string(int(speed)) +
                     " -p 62 -w " + spoken + " " + text;
             break;
         }
-        return speak + " && sox " + spoken + " -r 22050 -c 1 " + raw + " && rm -f " + spoken + finish;
+        return speak + " && sox " + spoken + trim + " && rm -f " + spoken + finish;
     }
     std::string synth = res.entry->param("synth", "");
     if (synth.empty()) return "";
-    return "sox -q -n -r 22050 -c 1 " + raw + " " + synth + finish;
+    return "sox -q -n -r " + std::to_string(kRate) + " -c 1 " + raw + " " + synth + finish;
 }
 
 }  // namespace assetgen

@@ -7,3 +7,13 @@ target_compile_definitions(game_assets_test PRIVATE
   MOONPETAL_RESOURCE_DIR="${CMAKE_BINARY_DIR}/resources")
 target_include_directories(game_assets_test PRIVATE ${CMAKE_SOURCE_DIR}/game)
 add_dependencies(game_assets_test moonpetal_assets)
+
+# The generated sounds as the desktop mixer decodes them.
+if(MOONPETAL_DESKTOP)
+  moonpetal_test(game_sounds_test SOURCES sounds_test.cpp
+    LIBS moonpetal_asset_manifest PkgConfig::SDL2)
+  target_compile_definitions(game_sounds_test PRIVATE
+    MOONPETAL_ASSET_MANIFEST="${CMAKE_SOURCE_DIR}/assets/manifest.txt"
+    MOONPETAL_RESOURCE_DIR="${CMAKE_BINARY_DIR}/resources")
+  add_dependencies(game_sounds_test moonpetal_assets)
+endif()
