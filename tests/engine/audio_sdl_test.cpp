@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace engine;
@@ -51,6 +52,7 @@ protected:
         fs::remove_all(m_dir);
     }
     std::string path(const char* name) const { return (m_dir / name).string(); }
+    std::vector<int16_t> record(const std::function<void(detail::SdlAudioBackend&)>& play, int& frequency);
     // Lets the device mix until the sound of `id` has ended (at most 3 s).
     static bool waitUntilEnded(detail::SdlAudioBackend& backend, unsigned id)
     {
@@ -99,10 +101,14 @@ TEST_F(SdlAudio, VolumesReachPlayingAndLaterChannels)
     EXPECT_EQ(Mix_Volume(playing, -1), 0);
     EXPECT_TRUE(backend.isEffectPlaying(1));  // silenced, not stopped
 
-    // Enough sounds at once to need more channels: each one plays, at the volume set before.
+    // Enough sounds at once to need more channels: each one plays, at the volume set before
+    // (started a few milliseconds apart: copies started together share it).
     backend.setEffectsVolume(0.5f);
     const unsigned count = detail::SdlAudioBackend::kFirstChannels + 8;
-    for (unsigned id = 2; id <= count; ++id) backend.playEffect(id, path("long.wav"), true);
+    for (unsigned id = 2; id <= count; ++id) {
+        SDL_Delay(6);
+        backend.playEffect(id, path("long.wav"), true);
+    }
     for (unsigned id = 1; id <= count; ++id) {
         const int channel = backend.channelOf(id);
         ASSERT_GE(channel, 0) << id;
@@ -191,6 +197,34 @@ TEST_F(SdlAudio, WithoutAnAudioDeviceEverythingIsSilenceAndOneLogLine)
     EXPECT_EQ(lines, 1u) << log;
 }
 
+// What the device plays while `play` runs on a backend on SDL's disk driver (interleaved stereo
+// 16-bit at `frequency`); empty when the driver is missing.
+std::vector<int16_t> SdlAudio::record(const std::function<void(detail::SdlAudioBackend&)>& play, int& frequency)
+{
+    const fs::path recording = m_dir / "output.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    {
+        detail::SdlAudioBackend backend;
+        if (!backend.hasDevice()) {
+            ::unsetenv("SDL_DISKAUDIOFILE");
+            return {};
+        }
+        int channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&frequency, &format, &channels);
+        EXPECT_EQ(format, AUDIO_S16SYS);
+        EXPECT_EQ(channels, 2);
+        play(backend);
+    }
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream in(recording, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    return pcm;
+}
+
 // The amplitude of the `hz` component of `frames` stereo frames from `start` (left channel).
 double amplitudeAt(const std::vector<int16_t>& pcm, size_t start, size_t frames, double hz, double rate)
 {
@@ -216,18 +250,8 @@ TEST_F(SdlAudio, EverythingAtOnceNeverClipsAndTheMusicDipsUnderAVoice)
     const double tapHz[] = {500, 700, 1300, 1700, 2300};
     for (int k = 0; k < 5; ++k)
         sound_samples::write(m_dir / ("tap" + std::to_string(k) + ".wav"), sound_samples::tone(0.1, kRate, tapHz[k], 0.8));
-    const fs::path recording = m_dir / "output.raw";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
     int frequency = 0;
-    {
-        detail::SdlAudioBackend backend;
-        if (!backend.hasDevice()) GTEST_SKIP() << "SDL has no disk audio driver here";
-        int channels = 0;
-        Uint16 format = 0;
-        Mix_QuerySpec(&frequency, &format, &channels);
-        ASSERT_EQ(format, AUDIO_S16SYS);
-        ASSERT_EQ(channels, 2);
+    const std::vector<int16_t> pcm = record([&](detail::SdlAudioBackend& backend) {
         backend.setMusicVolume(1.0f);
         backend.setEffectsVolume(1.0f);
         backend.playMusic(path("music.wav"), true);
@@ -239,13 +263,8 @@ TEST_F(SdlAudio, EverythingAtOnceNeverClipsAndTheMusicDipsUnderAVoice)
             SDL_Delay(100);
         }
         SDL_Delay(2000);
-    }
-    ::unsetenv("SDL_DISKAUDIOFILE");
-
-    std::ifstream in(recording, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> pcm(bytes.size() / 2);
-    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    }, frequency);
+    if (pcm.empty()) GTEST_SKIP() << "SDL has no disk audio driver here";
     ASSERT_GT(pcm.size(), size_t(2 * kRate * 2));
     int peak = 0;
     size_t fullScale = 0;
@@ -277,6 +296,41 @@ TEST_F(SdlAudio, EverythingAtOnceNeverClipsAndTheMusicDipsUnderAVoice)
     const double after = music[afterBlock];
     EXPECT_LT(under, 0.6 * before) << "before " << before << " under " << under;
     EXPECT_GT(after, 0.9 * before) << "before " << before << " after " << after;
+}
+
+}  // namespace
+
+namespace {
+
+// Five copies of one sound started in the same frame (a page's tools entering, each with its
+// sound) add sample for sample: as loud as five. They are heard as one, and played as loud as one
+// copy alone; each copy still has its own id.
+TEST_F(SdlAudio, CopiesStartedTogetherAreAsLoudAsOne)
+{
+    constexpr double kHz = 1000;
+    sound_samples::write(m_dir / "whoosh.wav", sound_samples::tone(0.3, 44100, kHz, 0.8));
+    int frequency = 0;
+    bool together = true;
+    const std::vector<int16_t> pcm = record([&](detail::SdlAudioBackend& backend) {
+        backend.playEffect(1, path("whoosh.wav"), false);
+        SDL_Delay(500);
+        for (unsigned id = 2; id <= 6; ++id) backend.playEffect(id, path("whoosh.wav"), false);
+        backend.stopEffect(6);
+        for (unsigned id = 2; id <= 5; ++id) together = together && backend.isEffectPlaying(id);
+        SDL_Delay(600);
+    }, frequency);
+    if (pcm.empty()) GTEST_SKIP() << "SDL has no disk audio driver here";
+    EXPECT_TRUE(together) << "stopping one copy stopped another";
+    const size_t block = 1024, blocks = pcm.size() / 2 / block;
+    std::vector<double> level(blocks);
+    for (size_t b = 0; b < blocks; ++b) level[b] = amplitudeAt(pcm, b * block, block, kHz, frequency);
+    // The loudest block of the single copy (the first half second) and of the five.
+    const size_t half = size_t(0.5 * frequency / block);
+    const double one = *std::max_element(level.begin(), level.begin() + half);
+    const double five = *std::max_element(level.begin() + half, level.end());
+    ASSERT_GT(one, 0.1) << "the single copy was not heard";
+    EXPECT_LT(five, 1.25 * one) << "one " << one << " five " << five;
+    EXPECT_GT(five, 0.5 * one) << "one " << one << " five " << five;
 }
 
 }  // namespace

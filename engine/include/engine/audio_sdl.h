@@ -5,7 +5,9 @@
 // (up to `kMaxChannels`; beyond that a sound plays as silence). The backend remembers which id
 // each channel was last given, so an id whose sound ended and whose channel now plays a newer
 // sound no longer reaches that channel: a stale id never stops or reports someone else's sound.
-// Volumes are set on every channel at once, so they reach playing sounds.
+// Volumes are set on every channel at once, so they reach playing sounds. Copies of one sound
+// started in the same frame (which add sample for sample) share the effects volume: together they
+// are as loud as one copy, and each keeps its own id.
 //
 // Without an audio device (the subsystem or the mixer cannot open) it logs one line and plays
 // everything as silence, with the same answers as for a missing file: the game runs on, mute.

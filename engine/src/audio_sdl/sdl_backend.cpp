@@ -47,6 +47,8 @@ SdlAudioBackend::SdlAudioBackend()
             formats & MIX_INIT_MP3 ? "" : " mp3", formats & MIX_INIT_OGG ? "" : " ogg");
     m_device = true;
     m_owners.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+    m_startedAt.assign(m_owners.size(), 0);
+    m_shares.assign(m_owners.size(), 1.0f);
     m_effectsVolume = mixerVolume(1.0f);
     Mix_Volume(-1, m_effectsVolume);
     int frequency = 0, channels = 0;
@@ -192,6 +194,13 @@ void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop
 {
     Mix_Chunk* chunk = chunkFor(path);
     int channel = -1;
+    // The mixer waits until the new channel has its volume, its share and its measuring effect:
+    // none of its samples is mixed without them.
+    struct AudioLock {
+        bool held;
+        explicit AudioLock(bool device) : held(device) { if (held) SDL_LockAudio(); }
+        ~AudioLock() { if (held) SDL_UnlockAudio(); }
+    } lock(chunk != nullptr);
     if (chunk) {
         channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
         // Every channel busy: allocate more (new channels need the effects volume too).
@@ -199,7 +208,9 @@ void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop
             const int grown = Mix_AllocateChannels(
                 std::min(kMaxChannels, static_cast<int>(m_owners.size()) * 2));
             m_owners.resize(static_cast<size_t>(grown), 0);
-            Mix_Volume(-1, m_effectsVolume);
+            m_startedAt.resize(m_owners.size(), 0);
+            m_shares.resize(m_owners.size(), 1.0f);
+            applyEffectsVolume();
             channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
         }
         if (channel < 0 && !m_channelsFullLogged) {
@@ -213,6 +224,7 @@ void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop
     }
     // Whatever id the channel had before ended with its sound: it no longer reaches this channel.
     m_owners[static_cast<size_t>(channel)] = id;
+    shareWithCopies(channel, chunk);
     if (m_headroom) {
         // The mixer drops a channel's effects when its sound ends, but one that ended before
         // its effect was registered would keep it: never measure a channel twice.
@@ -221,6 +233,37 @@ void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop
         Mix_RegisterEffect(channel, &SdlAudioBackend::measureEffect, nullptr, this);
     }
     if (m_effectsPaused) Mix_Pause(channel);
+}
+
+void SdlAudioBackend::shareWithCopies(int channel, Mix_Chunk* chunk)
+{
+    // Started in the same frame of the game, hence in the same block of the mixer: the copies
+    // add sample for sample. Copies a frame or more apart are heard as separate sounds.
+    constexpr uint64_t kTogetherMs = 4;
+    const uint64_t now = SDL_GetTicks64();
+    const auto self = static_cast<size_t>(channel);
+    m_startedAt[self] = now;
+    std::vector<size_t> stack{self};
+    for (size_t other = 0; other < m_owners.size(); ++other)
+        if (other != self && now - m_startedAt[other] <= kTogetherMs && Mix_GetChunk(int(other)) == chunk &&
+            Mix_Playing(int(other)))
+            stack.push_back(other);
+    for (size_t member : stack) {
+        m_shares[member] = 1.0f / float(stack.size());
+        applyEffectsVolume(member);
+    }
+}
+
+void SdlAudioBackend::applyEffectsVolume(size_t channel)
+{
+    // The mixer's volumes are whole steps: a share never rounds an audible sound down to silence.
+    const int volume = static_cast<int>(std::lround(m_effectsVolume * m_shares[channel]));
+    Mix_Volume(int(channel), m_effectsVolume > 0 ? std::max(1, volume) : 0);
+}
+
+void SdlAudioBackend::applyEffectsVolume()
+{
+    for (size_t channel = 0; channel < m_owners.size(); ++channel) applyEffectsVolume(channel);
 }
 
 int SdlAudioBackend::channelOf(unsigned id)
@@ -265,7 +308,7 @@ void SdlAudioBackend::setEffectsVolume(float volume)
 {
     m_effectsLevel.store(volume, std::memory_order_relaxed);
     m_effectsVolume = mixerVolume(volume);
-    if (m_device) Mix_Volume(-1, m_effectsVolume);
+    if (m_device) applyEffectsVolume();
 }
 
 void SdlAudioBackend::preloadEffect(const std::string& path) { chunkFor(path); }

@@ -5,6 +5,7 @@
 #include "engine/audio_sdl.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +58,13 @@ private:
     void freeMusic();
     // Sets the music's device volume from the game's volume and the ducking gain.
     void applyMusicVolume();
+    // Sets every channel's (one channel's) device volume: the effects volume times its share.
+    void applyEffectsVolume();
+    void applyEffectsVolume(size_t channel);
+    // Copies of one sound started within a few milliseconds of each other on other channels are
+    // one sound to the ear, as loud as their number times one: `channel` joins them, and each copy
+    // of the stack plays at a share of 1 / copies, so that together they are as loud as one.
+    void shareWithCopies(int channel, Mix_Chunk* chunk);
     // The mixer's callbacks (audio thread): headroom, limiter and ducking, see mix_headroom.h.
     static void postMix(void* backend, uint8_t* stream, int length);
     static void measureEffect(int channel, void* stream, int length, void* backend);
@@ -68,6 +76,9 @@ private:
     std::set<std::string> m_unreadable;
     // The id each channel was last given; 0 for none.
     std::vector<unsigned> m_owners;
+    // Per channel: when its sound started (SDL ticks) and its share of the effects volume.
+    std::vector<uint64_t> m_startedAt;
+    std::vector<float> m_shares;
     // Looped sounds that play as silence (no file, no device): playing until stopped.
     std::set<unsigned> m_silentLoops;
     Mix_Music* m_music = nullptr;
