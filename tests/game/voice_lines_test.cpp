@@ -1,6 +1,6 @@
 // Voice lines through whole playthroughs, from the trace and the sounds' own lengths: never two
 // at once (every screen stops its last line before it starts another, and leaving a screen stops
-// them all), and a story page's narration ends before its page cuts it off.
+// them all), and the lines played as steps of a fixed length end before their step cuts them off.
 #include "scenario.h"
 
 #include "../../engine/src/audio/sound_duration.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,21 +93,38 @@ TEST(VoiceLines, NeverTwoAtOnceThroughThePlaythroughs)
     }
 }
 
-TEST(VoiceLines, TheStoryIsToldToItsLastWordOnEveryPage)
+// Lines the game plays as a step of fixed length (a story page's narration, a level's opening
+// line) are cut when the step ends: each must have said its last word by then.
+TEST(VoiceLines, TheStoryAndEveryLevelsOpeningAreToldToTheirLastWord)
 {
     const std::map<std::string, double> lengths = voiceLengths();
     if (lengths.empty()) GTEST_SKIP() << "no sounds generated (speech or sound tools missing)";
     // The four pages left to turn by themselves; the last one waits for the mirror.
-    const scenario::Trace trace = scenario::run("launch\nwait 3.5\ntap @\"main_play.png\"\nwait 100\n");
-    ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+    const scenario::Trace story = scenario::run("launch\nwait 3.5\ntap @\"main_play.png\"\nwait 100\n");
+    ASSERT_EQ(story.exitStatus, 0) << story.errors;
     std::set<std::string> told;
-    for (const Line& line : voiceLines(trace, lengths)) {
+    for (const Line& line : voiceLines(story, lengths)) {
         if (line.file.rfind("Story_", 0) != 0) continue;
         told.insert(line.file);
-        EXPECT_FALSE(line.cut) << line.file << " cut after " << line.end - line.start << " of "
-                               << lengths.at(line.file) << " s";
+        EXPECT_FALSE(line.cut) << line.file << " cut after " << line.end - line.start << " of " << lengths.at(line.file)
+                               << " s";
     }
     EXPECT_EQ(told.size(), 6u);
+
+    for (int level = 1; level <= 5; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        std::string script = "launch\nwait 3.5\ntap @\"main_play.png\"\nwait 5\n";
+        for (int page = 0; page < 4; ++page) script += "tap @\"story_skip.png\"\nwait 6\n";
+        script += "tap @\"LevelImg0" + std::to_string(level) + ".png\"\nwait 12\n";
+        const scenario::Trace trace = scenario::run(script);
+        ASSERT_EQ(trace.exitStatus, 0) << trace.errors;
+        const double entered = trace.all("scene").back()["t"];
+        const std::vector<Line> lines = voiceLines(trace, lengths);
+        const auto opening = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.start >= entered; });
+        ASSERT_NE(opening, lines.end()) << "no voice line in the level";
+        EXPECT_FALSE(opening->cut) << opening->file << " cut after " << opening->end - opening->start << " of "
+                                   << lengths.at(opening->file) << " s";
+    }
 }
 
 }  // namespace
