@@ -115,18 +115,19 @@ std::string festivalSpeech(const Resource& res, const std::string& tmpDir)
 // before the mixer dips the music under it.
 static double targetLoudness(Kind kind) { return kind == Kind::Music ? -24 : -20; }
 
-// Brings `in` to `target` in `out` (`flat` is a scratch file), unless that would lift its peak over -3.5 dBFS (the mp3 encoder's
-// overshoot stays under -3). Rumble under 20 Hz and any offset go first (they use up headroom
-// without being heard), and every sound starts and ends with a short fade, so that nothing
-// starts or stops on a step (a click), a looped track's seam included. `edges` ends the chain: a
-// few milliseconds of silence around an effect keep the encoder's smearing of a noisy start
-// before the first sample the mixer plays.
+// Brings `in` to `target` in `out` (`flat` is a scratch file), unless that would lift its peak
+// over -3.5 dBFS (the mp3 encoder's overshoot stays under -3). Rumble under 20 Hz and any offset
+// go first (they use up headroom without being heard; -G keeps that filter from clipping a
+// full-scale source), and every sound starts and ends with a short fade, so that nothing starts
+// or stops on a step (a click), a looped track's seam included. `edges` ends the chain: a few
+// milliseconds of silence around an effect keep the encoder's smearing of a noisy start before
+// the first sample the mixer plays.
 std::string normaliseCommand(const std::string& in, const std::string& flat, const std::string& out, double target,
                              const std::string& edges)
 {
     char goal[16];
     std::snprintf(goal, sizeof goal, "%.1f", target);
-    return "sox " + in + " " + flat + " highpass 20 && g=$( { sox " + flat +
+    return "sox -G " + in + " " + flat + " highpass 20 && g=$( { sox " + flat +
            " -n highpass 60 treble 4 1500 stats 2>&1 | awk '/RMS lev dB/{print \"k\", $4}'; sox " + flat +
            " -n stats 2>&1 | awk '/Pk lev dB/{print \"p\", $4}'; } | awk '$1==\"k\"{k=$2+0} $1==\"p\"{p=$2+0} "
            "END{g=" + goal + "-k; if (-3.5-p<g) g=-3.5-p; if (k<-90) g=0; printf \"%.2f\", g}') && sox " + flat + " " + out +
@@ -156,7 +157,7 @@ std::string soundCommand(const Resource& res, const std::string& outPath, const 
         case Speaker::FestivalHts:
             // Spoken beforehand, many lines by one festival (see festivalSpeech): starting one for
             // each line would cost ten times as much.
-            return "sox " + spoken + trim + " && rm -f " + spoken + finish;
+            return "sox -G " + spoken + trim + " && rm -f " + spoken + finish;
         case Speaker::Flite:
             speak = "flite -voice slt --setf duration_stretch=" + std::to_string(1.15 * 150 / speed) + " -t " + text +
                     " -o " + spoken;
@@ -166,7 +167,7 @@ std::string soundCommand(const Resource& res, const std::string& outPath, const 
                     " -p 62 -w " + spoken + " " + text;
             break;
         }
-        return speak + " && sox " + spoken + trim + " && rm -f " + spoken + finish;
+        return speak + " && sox -G " + spoken + trim + " && rm -f " + spoken + finish;
     }
     std::string synth = res.entry->param("synth", "");
     if (synth.empty()) return "";
