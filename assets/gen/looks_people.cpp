@@ -71,9 +71,10 @@ void skin(Pen& p, const Face& f, const std::string& kit, bool holes)
         for (double fx : {372.0, 424.0}) p.ellipse(fx, 24, 22, 12, kSkin);
         p.rect(398, 545, 120, 400, 40, kSkin);
         p.stroke({340, 735, 318, 620, 306, 480}, 26, kSkin);
-        p.stroke({456, 735, 540, 640, 606, 560}, 26, kSkin);
+        // The wand hand stays clear of the dress-up level's side panel
+        p.stroke({456, 735, 520, 645, 556, 566}, 26, kSkin);
         p.ellipse(304, 468, 16, 18, kSkin);
-        p.ellipse(610, 552, 16, 18, kSkin);
+        p.ellipse(560, 556, 16, 18, kSkin);
         p.rect(398, 770, 34, 50, 12, kSkin);
         p.rect(398, 500, 116, 60, 20, rgb(0xffffff));  // plain underwear band
     } else if (kit == "makeup") {

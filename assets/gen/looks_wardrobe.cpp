@@ -22,7 +22,7 @@ Piece pieceBox(const std::string& part)
     if (part == "dress") return {398, 490, 280, 540};
     if (part == "leggings") return {398, 180, 110, 330};
     if (part == "sandals") return {398, 25, 120, 50};
-    if (part == "wand") return {617, 590, 70, 240};
+    if (part == "wand") return {565, 590, 70, 240};
     if (part == "hair") return {398, 850, 260, 330};
     if (part == "hairband") return {398, 940, 150, 80};
     if (part == "earrings") return {398, 845, 160, 70};
@@ -67,11 +67,12 @@ void wear(Pen& p, const std::string& part, int k, const Colour& c)
             if (k % 2) p.star(fx, 36, 8, 3, 5, rgb(0xffffff));
         }
     } else if (part == "wand") {
-        p.line(610, 480, 620, 660, 8, rgb(0xffffff));
-        p.line(610, 480, 620, 660, 4, d);
-        if (k % 2) p.star(622, 680, 34, 14, 5, c);
-        else p.heart(622, 680, 56, c);
-        p.ellipse(622, 680, 8, 8, rgb(0xffffff, 0.9f));
+        // Held in her right hand (560, 556)
+        p.line(560, 480, 566, 660, 8, rgb(0xffffff));
+        p.line(560, 480, 566, 660, 4, d);
+        if (k % 2) p.star(568, 680, 34, 14, 5, c);
+        else p.heart(568, 680, 56, c);
+        p.ellipse(568, 680, 8, 8, rgb(0xffffff, 0.9f));
     }
 }
 

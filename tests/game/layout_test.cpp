@@ -8,6 +8,7 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -69,7 +70,8 @@ std::string dressUpScrolledPages()
         script += repeat("tap @Phase5_Bottombutton.png\nwait 0.6\ndump scene\n", pages[k - 1] - 1);
         script += repeat("tap @Phase5_Topbutton.png\nwait 0.6\n", pages[k - 1] - 1);
     }
-    return script;
+    // A wand worn, in her hand
+    return script + "tap @Phase5_Dressup_WandThmb_1.png\nwait 1.5\ndump scene\n";
 }
 
 // Every makeup tool's choice panel opened (both groups of five where there are more), page by
@@ -116,6 +118,8 @@ struct Screen {
     std::string script;   // every state to look at ends with `dump scene`
     std::string controls; // pictures of the controls, whole inside the frame
     std::vector<OnPanel> panels;
+    // Pairs of pictures whose drawn parts must not meet (her hand under a panel, say)
+    std::vector<std::pair<std::string, std::string>> apart = {};
 };
 
 // The settings panel's buttons, and the gear tapped to open the panel (the last state of a level).
@@ -199,10 +203,16 @@ const std::vector<Screen>& screens()
           {"right_side_panel.png", kMakeupChoices, true}}},
         {"dress-up",
          kToLevelScreen + "tap @LevelImg04.png\nwait 6.5\n" + dressUpCategories() + kOpenSettings,
-         kDressUpControls, {}},
+         kDressUpControls,
+         {},
+         {{"Phase5_Dressup_characterBody.png", "Phase5_sidepanelBg.png panel.png"},
+          {"Phase5_Dressup_WandUse_*.png", "Phase5_sidepanelBg.png panel.png"}}},
         {"dress-up scrolled",
          kToLevelScreen + "tap @LevelImg04.png\nwait 6.5\n" + dressUpScrolledPages(),
-         kDressUpControls, {}},
+         kDressUpControls,
+         {},
+         {{"Phase5_Dressup_characterBody.png", "Phase5_sidepanelBg.png panel.png"},
+          {"Phase5_Dressup_WandUse_*.png", "Phase5_sidepanelBg.png panel.png"}}},
         {"photo",
          kToLevelScreen + "tap @LevelImg05.png\nwait 6.5\ndump scene\n" + kPhotoPanels +
              kOpenSettings,
@@ -283,6 +293,28 @@ struct Drawn {
     }
 };
 
+// The box round the opaque part of a rotated picture, from the box round the whole rotated
+// picture (what the dump gives) and the angle (degrees, clockwise).
+Box turnedPart(const Box& fraction, const Box& around, double degrees)
+{
+    const double a = degrees * M_PI / 180, c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+    const double W = around.x1 - around.x0, H = around.y1 - around.y0;
+    if (std::abs(c * c - s * s) < 0.1) // near 45 degrees the sides cannot be told apart
+        return around;
+    // W = w c + h s, H = w s + h c
+    const double w = (W * c - H * s) / (c * c - s * s), h = (H * c - W * s) / (c * c - s * s);
+    const double cx = around.midX(), cy = around.midY();
+    Box out{1e9, 1e9, -1e9, -1e9};
+    for (double fx : {fraction.x0, fraction.x1})
+        for (double fy : {fraction.y0, fraction.y1}) {
+            const double dx = (fx - 0.5) * w, dy = (0.5 - fy) * h;
+            const double x = cx + dx * std::cos(a) + dy * std::sin(a);
+            const double y = cy - dx * std::sin(a) + dy * std::cos(a);
+            out = {std::min(out.x0, x), std::min(out.y0, y), std::max(out.x1, x), std::max(out.y1, y)};
+        }
+    return out;
+}
+
 // The pictures of one scene dump that are shown (visible with all their parents, not faded out,
 // not squashed to nothing), in drawing order (a node's children below zero, the node, the
 // others), with the opaque part of each in design units.
@@ -305,7 +337,7 @@ void collect(const json& node, std::vector<Drawn>& out)
             if (flipX)
                 part.x0 = x + (1 - f->x1) * w, part.x1 = x + (1 - f->x0) * w;
             if (turned)
-                part = {x, double(b[1]), x + w, top};
+                part = turnedPart(*f, {x, double(b[1]), x + w, top}, node["rot"].get<double>());
             const std::string cls = node["class"];
             out.push_back({node["picture"], part, {x, double(b[1]), x + w, top}, flipX, turned,
                            node["opacity"].get<int>(), cls.find("Particle") != std::string::npos});
@@ -379,6 +411,14 @@ TEST(Layout, EveryControlIsWholeInsideTheFrameOnItsPanelAndNotHiddenByDecoration
                 if (drawn[i].box.x0 <= 0 && drawn[i].box.y0 <= 0 && drawn[i].box.x1 >= kWidth &&
                     drawn[i].box.y1 >= kHeight)
                     backdrop = i;
+            for (const auto& [first, second] : screen.apart)
+                for (const Drawn& a : drawn)
+                    for (const Drawn& b : drawn)
+                        if (matches(a.picture, first) && matches(b.picture, second)) {
+                            EXPECT_TRUE(a.box.x1 <= b.box.x0 || b.box.x1 <= a.box.x0 ||
+                                        a.box.y1 <= b.box.y0 || b.box.y1 <= a.box.y0)
+                                << describe(a) << " meets " << describe(b);
+                        }
             for (size_t i = 0; i < drawn.size(); ++i) {
                 const Drawn& d = drawn[i];
                 const Box& b = d.box;
