@@ -277,11 +277,12 @@ struct Drawn {
     bool turned; // rotated: only its box is known
     int opacity;
     bool burst;  // a particle system, which comes and goes by itself
+    const Picture* file = nullptr;
 
     // The picture's alpha (times the node's opacity, 0..255) at a design point of the frame.
     int alphaAt(double x, double y) const
     {
-        const Picture& p = ::picture(picture);
+        const Picture& p = file ? *file : ::picture(picture);
         if (turned || !p.image || !whole.contains(x, y))
             return 0;
         double u = (x - whole.x0) / (whole.x1 - whole.x0), v = (whole.y1 - y) / (whole.y1 - whole.y0);
@@ -340,7 +341,8 @@ void collect(const json& node, std::vector<Drawn>& out)
                 part = turnedPart(*f, {x, double(b[1]), x + w, top}, node["rot"].get<double>());
             const std::string cls = node["class"];
             out.push_back({node["picture"], part, {x, double(b[1]), x + w, top}, flipX, turned,
-                           node["opacity"].get<int>(), cls.find("Particle") != std::string::npos});
+                           node["opacity"].get<int>(), cls.find("Particle") != std::string::npos,
+                           &picture(node["picture"])});
         }
     }
     for (; i < children.size(); ++i)
@@ -349,8 +351,8 @@ void collect(const json& node, std::vector<Drawn>& out)
 
 // The share of a control's drawn part that later-drawn pictures other than controls hide: points
 // two units apart where the control is opaque, and a later picture nearly opaque.
-double hiddenShare(const std::vector<Drawn>& drawn, size_t control, const std::string& controls,
-                   std::string& hider)
+double hiddenShare(const std::vector<Drawn>& drawn, size_t control,
+                   const std::vector<bool>& isControl, std::string& hider)
 {
     const Drawn& c = drawn[control];
     if (c.turned)
@@ -364,7 +366,7 @@ double hiddenShare(const std::vector<Drawn>& drawn, size_t control, const std::s
             ++shown;
             for (size_t k = control + 1; k < drawn.size(); ++k) {
                 const Drawn& d = drawn[k];
-                if (d.burst || !d.box.contains(x, y) || matches(d.picture, controls))
+                if (d.burst || isControl[k] || !d.box.contains(x, y))
                     continue;
                 if (d.alphaAt(x, y) > 128) {
                     ++hidden, ++by[d.picture];
@@ -419,13 +421,16 @@ TEST(Layout, EveryControlIsWholeInsideTheFrameOnItsPanelAndNotHiddenByDecoration
                                         a.box.y1 <= b.box.y0 || b.box.y1 <= a.box.y0)
                                 << describe(a) << " meets " << describe(b);
                         }
+            std::vector<bool> isControl;
+            for (const Drawn& d : drawn)
+                isControl.push_back(matches(d.picture, screen.controls));
             for (size_t i = 0; i < drawn.size(); ++i) {
                 const Drawn& d = drawn[i];
                 const Box& b = d.box;
                 // Pages and panels not shown wait wholly outside the frame.
                 if (b.x1 <= 0 || b.x0 >= kWidth || b.y1 <= 0 || b.y0 >= kHeight)
                     continue;
-                if (!matches(d.picture, screen.controls))
+                if (!isControl[i])
                     continue;
                 ++seen;
                 EXPECT_TRUE(b.x0 >= -kSlack && b.x1 <= kWidth + kSlack && b.y0 >= -kSlack &&
@@ -448,7 +453,7 @@ TEST(Layout, EveryControlIsWholeInsideTheFrameOnItsPanelAndNotHiddenByDecoration
                 if (i < backdrop)
                     continue;
                 std::string hider;
-                const double hidden = hiddenShare(drawn, i, screen.controls, hider);
+                const double hidden = hiddenShare(drawn, i, isControl, hider);
                 EXPECT_LE(hidden, kHiddenAtMost)
                     << describe(d) << " is " << int(hidden * 100) << "% hidden under " << hider;
             }
