@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -134,6 +135,33 @@ std::string normaliseCommand(const std::string& in, const std::string& flat, con
            " gain $g fade h 0.005 -0 0.01" + edges + " && rm -f " + flat;
 }
 
+// A tune written as notes, `notes="C5:C3 E5:C3 G5:G2*2 ..."`: each a melody note over a bass note,
+// sounding for one beat (`beat` seconds) or for the number of beats after '*', played as plucked
+// strings. A loop long enough to change (half a minute) keeps the music from nagging.
+static std::string tuneSynth(const Resource& res)
+{
+    const double beat = res.entry->number("beat", 0.4);
+    std::istringstream in(res.entry->param("notes", ""));
+    std::string out;
+    for (std::string token; in >> token;) {
+        double beats = 1;
+        const size_t star = token.find('*');
+        if (star != std::string::npos) {
+            beats = std::atof(token.c_str() + star + 1);
+            token.resize(star);
+        }
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", beat * beats);
+        out += (out.empty() ? "synth " : " : synth ") + std::string(seconds);
+        for (size_t from = 0; from < token.size();) {
+            const size_t colon = std::min(token.find(':', from), token.size());
+            out += " pluck " + token.substr(from, colon - from);
+            from = colon + 1;
+        }
+    }
+    return out;
+}
+
 std::string soundCommand(const Resource& res, const std::string& outPath, const std::string& tmpDir, Speaker speaker)
 {
     std::string raw = quoteShell(tmpDir + "/" + res.name + ".raw.wav");
@@ -170,6 +198,7 @@ std::string soundCommand(const Resource& res, const std::string& outPath, const 
         return speak + " && sox -G " + spoken + trim + " && rm -f " + spoken + finish;
     }
     std::string synth = res.entry->param("synth", "");
+    if (synth.empty()) synth = tuneSynth(res);
     if (synth.empty()) return "";
     return "sox -q -n -r " + std::to_string(kRate) + " -c 1 " + raw + " " + synth + finish;
 }
