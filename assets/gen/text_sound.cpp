@@ -111,10 +111,18 @@ std::string festivalSpeech(const Resource& res, const std::string& tmpDir)
 }
 
 // Loudness of each kind after a rough K-weighting (the ear's lesser sensitivity to lows and
-// greater to highs, as loudness meters weigh it), in dB: taps and voice lines sound about as loud
-// as each other, and the music sits under them so that the first words of a line are clear even
-// before the mixer dips the music under it.
-static double targetLoudness(Kind kind) { return kind == Kind::Music ? -24 : -20; }
+// greater to highs, as loudness meters weigh it), in dB. The voice gives the instructions and
+// stands on top; the effects (which the game often starts with a praise line: a sparkle, a
+// chime) sit 3 dB under it, and the music 6 dB under it, so that the first words of a line are
+// clear even before the mixer dips the music under it.
+static double targetLoudness(Kind kind)
+{
+    switch (kind) {
+    case Kind::Voice: return -20;
+    case Kind::Music: return -26;
+    default: return -23;
+    }
+}
 
 // Brings `in` to `target` in `out` (`flat` is a scratch file), unless that would lift its peak
 // over -3.5 dBFS (the mp3 encoder's overshoot stays under -3). Rumble under 20 Hz and any offset

@@ -1,6 +1,6 @@
 // The generated sounds as the desktop mixer plays them: decoded through SDL_mixer into its device
 // format, each one whole, starting and ending near zero (no click), under full scale, a voice line
-// starting at once, and the kinds at levels where the voice carries over the music.
+// starting at once, and the kinds at levels where the voice carries over the effects and the music.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -139,7 +139,7 @@ TEST_F(GeneratedSounds, PlayWholeFromZeroToZeroUnderFullScale)
     }
 }
 
-TEST_F(GeneratedSounds, TheVoiceCarriesOverTheMusicAndNoEffectStandsOut)
+TEST_F(GeneratedSounds, TheVoiceCarriesOverTheEffectsAndTheMusic)
 {
     const std::vector<Decoded> sounds = decodeAll();
     if (sounds.empty()) GTEST_SKIP() << "no sounds generated (speech or sound tools missing)";
@@ -150,9 +150,9 @@ TEST_F(GeneratedSounds, TheVoiceCarriesOverTheMusicAndNoEffectStandsOut)
     for (const Decoded& d : sounds) {
         SCOPED_TRACE(d.name);
         if (d.kind == assetgen::Kind::Music) {
-            EXPECT_LT(d.rmsDb, voice - 3);
+            EXPECT_LT(d.rmsDb, voice - 4);
         } else if (d.kind == assetgen::Kind::Effect) {
-            EXPECT_LT(d.rmsDb, voice + 3);
+            EXPECT_LT(d.rmsDb, voice - 1);
         }
     }
 }
