@@ -6,7 +6,8 @@
 //   frame_times [--paths] [--rounds N] [standard|bath-foam|home...]
 //                              natively; --paths also times the 128-bit and the portable kernels;
 //                              named frames only, if any are named; N rounds of it all (the best
-//                              of several is the figure to take on a shared machine)
+//                              of several is the figure to take on a shared machine); each line
+//                              gives the mean and its single frames' quickest and median
 //   (the web build runs it as frame_times.js in bench.html, with the page address's query
 //   words as these arguments: bench/?--rounds&3&standard)
 #include "bath_rig.h"
@@ -29,22 +30,41 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds a call of `body` takes: warmed up for half a second, then the mean over at least a
-// second and at least 20 calls.
+// Milliseconds a call of `body` takes: warmed up for half a second, then timed over at least a
+// second and at least 20 calls. The mean is the figure; the quickest and the median single call
+// say how much of it a busy machine added (on a shared machine the mean of a round can double,
+// while the fastest call moves far less).
+struct Timing {
+    double mean, quickest, median;
+};
+
 template <class F>
-double millisecondsPer(F&& body)
+Timing millisecondsPer(F&& body)
 {
     auto end = Clock::now() + std::chrono::milliseconds(500);
     do body();
     while (Clock::now() < end);
-    int calls = 0;
+    std::vector<double> calls;
     const auto start = Clock::now();
     end = start + std::chrono::seconds(1);
+    auto last = start;
     do {
         body();
-        ++calls;
-    } while (Clock::now() < end || calls < 20);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / calls;
+        const auto now = Clock::now();
+        calls.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    } while (last < end || calls.size() < 20);
+    const double mean = std::chrono::duration<double, std::milli>(last - start).count() / double(calls.size());
+    std::sort(calls.begin(), calls.end());
+    return {mean, calls.front(), calls[calls.size() / 2]};
+}
+
+// A timing as the lines show it: "16.47 ms (single frames: min 12.60, median 14.02)".
+std::string describe(const Timing& t)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f ms (single frames: min %.2f, median %.2f)", t.mean, t.quickest, t.median);
+    return text;
 }
 
 void standardFrame(const char* path)
@@ -53,12 +73,13 @@ void standardFrame(const char* path)
     const Content& c = content();
     Image target(kWidth, kHeight);
     Renderer renderer(target);
-    const double ms = millisecondsPer([&] {
+    const Timing ms = millisecondsPer([&] {
         for (const Draw& d : c.frame)
             renderer.drawImage(*d.image, Rect(0, 0, float(d.image->width()), float(d.image->height())), d.toTarget,
                                {d.opacity, d.opacity, d.opacity, d.opacity}, BlendFunc::premultipliedAlpha());
     });
-    std::printf("frame standard %s: %.2f ms (checksum %06x)\n", path, ms, unsigned(frameChecksum(0, c.frame.size())));
+    std::printf("frame standard %s: %s (checksum %06x)\n", path, describe(ms).c_str(),
+                unsigned(frameChecksum(0, c.frame.size())));
 }
 
 void bathFrame(const char* resources, const char* path)
@@ -68,9 +89,9 @@ void bathFrame(const char* resources, const char* path)
     rig.paintFoam(1500);
     engine::Image target(768, 1024);
     rig.director().setRenderTarget(&target);
-    const double ms = millisecondsPer([&] { rig.director().runFrame(engine::kFixedFrameStep); });
+    const Timing ms = millisecondsPer([&] { rig.director().runFrame(engine::kFixedFrameStep); });
     rig.director().setRenderTarget(nullptr);
-    std::printf("frame bath-foam %s: %.2f ms (%d blobs)\n", path, ms, rig.bath->foamBlobsOnScreen());
+    std::printf("frame bath-foam %s: %s (%d blobs)\n", path, describe(ms).c_str(), rig.bath->foamBlobsOnScreen());
 }
 
 void homeFrame(const char* resources, const char* path)
@@ -80,9 +101,9 @@ void homeFrame(const char* resources, const char* path)
     rig.frames(200);  // past the opening animations
     engine::Image target(768, 1024);
     rig.director().setRenderTarget(&target);
-    const double ms = millisecondsPer([&] { rig.director().runFrame(engine::kFixedFrameStep); });
+    const Timing ms = millisecondsPer([&] { rig.director().runFrame(engine::kFixedFrameStep); });
     rig.director().setRenderTarget(nullptr);
-    std::printf("frame home %s: %.2f ms\n", path, ms);
+    std::printf("frame home %s: %s\n", path, describe(ms).c_str());
 }
 
 }  // namespace
