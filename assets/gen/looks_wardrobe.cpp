@@ -25,8 +25,9 @@ Piece pieceBox(const std::string& part)
     if (part == "wand") return {565, 590, 70, 240};
     if (part == "hair") return {398, 850, 260, 330};
     if (part == "hairband") return {398, 940, 150, 80};
-    if (part == "earrings") return {398, 845, 160, 70};
-    if (part == "necklace") return {398, 750, 80, 60};
+    // Jewellery cards show it close up: one ear ring at her ear, the front of the necklace
+    if (part == "earrings") return {460, 850, 44, 40};
+    if (part == "necklace") return {398, 748, 56, 36};
     return {0, 0, 100, 100};
 }
 
@@ -94,13 +95,17 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
         Piece b = pieceBox(item);
         bool known = b.w != 100 || b.cx != 0;
         if (known) {
-            double s = std::min((w - 20) / b.w, (h - 26) / b.h);
-            Affine fit = Affine::translate(p.cx(), p.cy() + 4).after(Affine::scaling(s, s)).after(Affine::translate(-b.cx, -b.cy));
+            // A labelled card keeps the item above its words
+            const double words = a.label().empty() ? 0 : 12;
+            double s = std::min((w - 20) / b.w, (h - 26 - words) / b.h);
+            Affine fit = Affine::translate(p.cx(), p.cy() + 4 + words / 2).after(Affine::scaling(s, s)).after(Affine::translate(-b.cx, -b.cy));
             Pen q = p.transformed(fit);
             if (item == "hair" || item == "hairband" || item == "earrings" || item == "necklace") {
                 const std::map<std::string, LookFn>& all = looks();
-                // Jewellery and hair come from the face kit; draw them with a stand-in head.
-                q.ellipse(398, 866, 62, 90, rgb(0xf7d2b6));
+                // Jewellery and hair come from the face kit; hair is drawn on a stand-in head,
+                // jewellery close up on the bare card (a head would run over the card's edge).
+                if (item == "hair") q.ellipse(398, 866, 62, 90, rgb(0xf7d2b6));
+                if (item == "hairband") q.ellipse(398, 914, 64, 46, rgb(0xf7d2b6)); // the top of the head
                 if (item == "hair")
                     for (double ex : {373.0, 424.0}) {
                         q.ellipse(ex, 880, 11, 8, rgb(0xffffff));

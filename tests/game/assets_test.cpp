@@ -326,6 +326,49 @@ TEST(Assets, FacePartsAreWholeInsideTheirPictures)
     EXPECT_GT(parts, 100);
 }
 
+// The cards of one set of choices (colours, styles, jewellery) are told apart at a glance: any two
+// of them differ in a visible share of their pixels.
+TEST(Assets, ChoiceCardsOfOneSetLookDifferent)
+{
+    assetgen::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
+    std::map<std::string, std::vector<std::string>> sets;
+    for (const assetgen::Resource& r : manifest.resources())
+        if (r.kind == assetgen::Kind::Picture && r.entry && r.entry->param("look", "") == "thumb" &&
+            r.entry->pattern.find("%d") != std::string::npos)
+            sets[r.entry->pattern].push_back(r.name);
+    int compared = 0;
+    for (const auto& [pattern, names] : sets) {
+        if (names.size() < 2) continue;
+        std::vector<engine::Image> cards;
+        for (const std::string& name : names) {
+            auto image = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / name).string());
+            ASSERT_TRUE(image && !image->empty()) << name;
+            cards.push_back(std::move(*image));
+        }
+        double least = 1;
+        for (size_t i = 0; i < cards.size(); ++i)
+            for (size_t j = i + 1; j < cards.size(); ++j) {
+                const engine::Image &a = cards[i], &b = cards[j];
+                ASSERT_EQ(a.width(), b.width()) << pattern;
+                ASSERT_EQ(a.height(), b.height()) << pattern;
+                int differ = 0;
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x) {
+                        const uint8_t *p = a.pixel(x, y), *q = b.pixel(x, y);
+                        int d = 0;
+                        for (int k = 0; k < 4; ++k) d += std::abs(int(p[k]) - int(q[k]));
+                        differ += d > 60;
+                    }
+                least = std::min(least, double(differ) / (a.width() * a.height()));
+                ++compared;
+            }
+        EXPECT_GE(least, 0.01) << pattern;
+    }
+    EXPECT_GT(compared, 100);
+}
+
 TEST(Assets, TextTableHasTheStoryInFourLanguages)
 {
     std::string bytes = readFile(fs::path(MOONPETAL_RESOURCE_DIR) / "MultiLanguage.plist");
