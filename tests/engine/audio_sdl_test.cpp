@@ -83,6 +83,8 @@ TEST_F(SdlAudio, AStaleIdNeverReachesTheNewerSoundOnItsChannel)
 
     backend.stopEffect(2);
     EXPECT_FALSE(backend.isEffectPlaying(2));
+    // The channel goes quiet over a few milliseconds (no click) and is free after that.
+    for (int i = 0; i < 100 && Mix_Playing(first); ++i) SDL_Delay(10);
     EXPECT_EQ(Mix_Playing(first), 0);
 }
 
@@ -331,6 +333,40 @@ TEST_F(SdlAudio, CopiesStartedTogetherAreAsLoudAsOne)
     ASSERT_GT(one, 0.1) << "the single copy was not heard";
     EXPECT_LT(five, 1.25 * one) << "one " << one << " five " << five;
     EXPECT_GT(five, 0.5 * one) << "one " << one << " five " << five;
+}
+
+}  // namespace
+
+namespace {
+
+// A sound stopped in the middle goes down a short ramp instead of a step: the last samples before
+// the silence are quiet, where a cut would leave the tone at full swing.
+TEST_F(SdlAudio, AStoppedSoundEndsWithoutAClick)
+{
+    constexpr double kHz = 500;
+    sound_samples::write(m_dir / "hum.wav", sound_samples::tone(2.0, 44100, kHz, 0.8));
+    int frequency = 0;
+    const std::vector<int16_t> pcm = record([&](detail::SdlAudioBackend& backend) {
+        backend.playEffect(1, path("hum.wav"), false);
+        SDL_Delay(300);
+        backend.stopEffect(1);
+        SDL_Delay(300);
+    }, frequency);
+    if (pcm.empty()) GTEST_SKIP() << "SDL has no disk audio driver here";
+    const size_t frames = pcm.size() / 2;
+    size_t last = 0, loud = 0;
+    int peak = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        const int v = std::abs(int(pcm[2 * f]));
+        peak = std::max(peak, v);
+        if (v > 30) last = f;
+    }
+    ASSERT_GT(peak, 32768 / 8) << "the tone was not heard";
+    ASSERT_LT(last + frequency / 10, frames) << "the tone was not stopped";
+    // The millisecond before the silence.
+    for (size_t f = last - std::min(last, size_t(frequency / 1000)); f <= last; ++f)
+        loud = std::max(loud, size_t(std::abs(int(pcm[2 * f]))));
+    EXPECT_LT(loud, size_t(peak / 4)) << "peak " << peak << ", the last millisecond " << loud;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // sound no longer reaches that channel: a stale id never stops or reports someone else's sound.
 // Volumes are set on every channel at once, so they reach playing sounds. Copies of one sound
 // started in the same frame (which add sample for sample) share the effects volume: together they
-// are as loud as one copy, and each keeps its own id.
+// are as loud as one copy, and each keeps its own id. A sound stopped while it plays goes down an
+// 8 ms ramp (a cut in mid-swing clicks); its id is stopped at once.
 //
 // Without an audio device (the subsystem or the mixer cannot open) it logs one line and plays
 // everything as silence, with the same answers as for a missing file: the game runs on, mute.

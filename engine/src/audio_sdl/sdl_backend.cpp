@@ -76,10 +76,34 @@ void SdlAudioBackend::postMix(void* backend, uint8_t* stream, int length)
 
 void SdlAudioBackend::measureEffect(int channel, void* stream, int length, void* backend)
 {
-    (void)channel;
     auto* self = static_cast<SdlAudioBackend*>(backend);
-    self->m_headroom->measureEffect(static_cast<const int16_t*>(stream), length / 2,
-                                    self->m_effectsLevel.load(std::memory_order_relaxed));
+    auto* samples = static_cast<int16_t*>(stream);
+    const int count = length / 2;
+    if (channel >= 0 && channel < kMaxChannels && self->m_stopping[size_t(channel)].load(std::memory_order_acquire)) {
+        // A stopped sound goes down a straight ramp instead of a step (a step is a click).
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&frequency, &format, &channels);
+        const int ramp = std::max(1, frequency * kStopRampMs / 1000);
+        int& done = self->m_rampDone[size_t(channel)];
+        for (int i = 0; i < count; ++i) {
+            const int frame = done + i / std::max(1, channels);
+            samples[i] = frame >= ramp ? 0 : int16_t(samples[i] * (ramp - frame) / ramp);
+        }
+        done += count / std::max(1, channels);
+    }
+    self->m_headroom->measureEffect(samples, count, self->m_effectsLevel.load(std::memory_order_relaxed));
+}
+
+void SdlAudioBackend::fadeOut(int channel)
+{
+    if (!m_headroom || channel >= kMaxChannels) {
+        Mix_HaltChannel(channel);
+        return;
+    }
+    m_stopping[size_t(channel)].store(true, std::memory_order_release);
+    // Halted once the ramp has surely been mixed: the mixer's expiry counts whole blocks.
+    Mix_ExpireChannel(channel, kStopRampMs + 50);
 }
 
 void SdlAudioBackend::applyMusicVolume()
@@ -224,6 +248,10 @@ void SdlAudioBackend::playEffect(unsigned id, const std::string& path, bool loop
     }
     // Whatever id the channel had before ended with its sound: it no longer reaches this channel.
     m_owners[static_cast<size_t>(channel)] = id;
+    if (channel < kMaxChannels) {
+        m_stopping[size_t(channel)].store(false, std::memory_order_release);
+        m_rampDone[size_t(channel)] = 0;
+    }
     shareWithCopies(channel, chunk);
     if (m_headroom) {
         // The mixer drops a channel's effects when its sound ends, but one that ended before
@@ -283,7 +311,7 @@ void SdlAudioBackend::stopEffect(unsigned id)
     m_silentLoops.erase(id);
     const int channel = channelOf(id);
     if (channel < 0) return;
-    Mix_HaltChannel(channel);
+    fadeOut(channel);
     m_owners[static_cast<size_t>(channel)] = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/audio_sdl.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -23,6 +24,8 @@ class SdlAudioBackend final : public AudioBackend {
 public:
     static constexpr int kFirstChannels = 16;
     static constexpr int kMaxChannels = 64;
+    // A stopped sound ramps down to silence over this long instead of stopping on a step.
+    static constexpr int kStopRampMs = 8;
 
     SdlAudioBackend();
     ~SdlAudioBackend() override;
@@ -68,6 +71,9 @@ private:
     // The mixer's callbacks (audio thread): headroom, limiter and ducking, see mix_headroom.h.
     static void postMix(void* backend, uint8_t* stream, int length);
     static void measureEffect(int channel, void* stream, int length, void* backend);
+    // Stops the sound on `channel` without a click: the channel's effect ramps it down to silence
+    // within a few milliseconds of the next block, and the mixer halts the channel after that.
+    void fadeOut(int channel);
 
     bool m_device = false;
     bool m_audioSubsystem = false;
@@ -79,6 +85,10 @@ private:
     // Per channel: when its sound started (SDL ticks) and its share of the effects volume.
     std::vector<uint64_t> m_startedAt;
     std::vector<float> m_shares;
+    // Per channel: told to ramp down (set on the main thread, read on the audio thread), and the
+    // frames of the ramp already played (audio thread only).
+    std::array<std::atomic<bool>, kMaxChannels> m_stopping{};
+    std::array<int, kMaxChannels> m_rampDone{};
     // Looped sounds that play as silence (no file, no device): playing until stopped.
     std::set<unsigned> m_silentLoops;
     Mix_Music* m_music = nullptr;
