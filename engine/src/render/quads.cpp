@@ -356,6 +356,9 @@ void drawQuadRows(const QuadCommand& quad, uint32_t* pixels, int width, int rowB
     RowExtents block;
     for (int y = from; y < to; y += kRowBlock) {
         const RowExtents& rows = found ? found[(y - from) / kRowBlock] : block;
+        // The rows kept by the marks were written before all the band's draws and have left the
+        // nearer caches since: each block is fetched while the four before it are drawn.
+        if (found && y + 4 * kRowBlock < to) __builtin_prefetch(&rows + 4);
         if (!found) findRows(rowSetup, quad.avx2, quad.vector128, y + 0.5, block);
         const int count = std::min(kRowBlock, to - y);
         for (int r = 0; r < count; ++r) {

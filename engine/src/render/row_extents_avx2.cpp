@@ -152,7 +152,7 @@ MOONPETAL_TARGET_AVX2 void runSpansAvx2(const TexelRuns& f, const RowExtents& ro
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), nd = _mm256_cvtepi32_pd(n);
     // The pixels with lo <= s0 + i ds < hi, clamped to [0, n] both, which leaves empty spans empty
     // and keeps the values in 32 bits.
-    auto within = [&](__m256d lo, __m256d hi, __m128i& i0, __m128i& i1) MOONPETAL_TARGET_AVX2 {
+    auto within = [&](__m256d lo, __m256d hi, __m128i& i0, __m128i& i1) __attribute__((always_inline)) MOONPETAL_TARGET_AVX2 {
         __m256d begin, end;
         if (f.ds > 0) {
             begin = _mm256_sub_pd(zero, floorDivAvx2(_mm256_sub_pd(s0, lo), ds, inverse));
