@@ -100,9 +100,10 @@ constexpr int kCoverGroup = 8;
 // The most draws a list may hold for their marks to fit: the marks are compared four at a time
 // in the lanes of a 64-bit word, whose top bits take the borrows.
 constexpr size_t kMaxCoveredDraws = 32767;
-// Bit i set when marks[i] is above `place`, for the 64 marks from `marks`, with AVX2: call only
-// when `hasAvx2()` (row_extents_avx2.cpp).
-uint64_t hiddenAvx2(const uint16_t* marks, uint16_t place);
+// Bit i set when marks[i] is above `place`, for the `count` (at most 64) marks from `marks`, with
+// AVX2; the bits from `count` on are left to the caller to clear. Call only when `hasAvx2()`
+// (row_extents_avx2.cpp).
+uint64_t hiddenAvx2(const uint16_t* marks, unsigned count, uint16_t place);
 struct Coverage {
     std::vector<uint16_t> marks;
     int rowBegin = 0, groups = 0;
@@ -147,7 +148,7 @@ struct Coverage {
         const uint16_t* m = row(y);
         for (unsigned base = first; base <= last; base += 64) {
             const unsigned count = std::min(64u, last + 1 - base);
-            uint64_t visible = ~(avx2 ? hiddenAvx2(m + base, place) : hidden(m + base, count, place));
+            uint64_t visible = ~(avx2 ? hiddenAvx2(m + base, count, place) : hidden(m + base, count, place));
             if (count < 64) visible &= (uint64_t(1) << count) - 1;
             while (visible) {
                 const unsigned a = unsigned(std::countr_zero(visible));

@@ -180,7 +180,7 @@ MOONPETAL_TARGET_AVX2 void runSpansAvx2(const TexelRuns& f, const RowExtents& ro
     _mm_store_si128(reinterpret_cast<__m128i*>(out.shown1), _mm_add_epi32(rowBegin, _mm_and_si128(j1, shown)));
 }
 
-MOONPETAL_TARGET_AVX2 uint64_t hiddenAvx2(const uint16_t* marks, uint16_t place)
+MOONPETAL_TARGET_AVX2 uint64_t hiddenAvx2(const uint16_t* marks, unsigned count, uint16_t place)
 {
     // Marks are below 2^15, so the signed comparison orders them; packing the comparisons of 32
     // marks to bytes interleaves their 128-bit halves, which the permutation puts back in order.
@@ -190,12 +190,17 @@ MOONPETAL_TARGET_AVX2 uint64_t hiddenAvx2(const uint16_t* marks, uint16_t place)
         const __m256i b = _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 16)), p);
         return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xd8))));
     };
+    // Most rows of a sprite reach fewer than 16 groups: one comparison is enough.
+    if (count <= 16) {
+        const __m256i a = _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks)), p);
+        return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, a), 0xd8)))) & 0xffff;
+    }
     return half(marks) | half(marks + 32) << 32;
 }
 
 #else
 
-uint64_t hiddenAvx2(const uint16_t*, uint16_t) { return 0; }
+uint64_t hiddenAvx2(const uint16_t*, unsigned, uint16_t) { return 0; }
 void findRowsAvx2(const RowSetup& f, double cy0, RowExtents& out) { findRowsScalar(f, cy0, out); }
 void runSpansAvx2(const TexelRuns& f, const RowExtents& rows, RunSpans& out) { runSpansScalar(f, rows, out); }
 
