@@ -380,9 +380,11 @@ void addPeopleLooks(std::map<std::string, LookFn>& m)
         } else if (part == "towelhead") {
             // A towel wrapped round the head: a rolled band over the forehead, a dome over the
             // crown and a twisted knot on top, with folds.
+            // band=, crown= and knot= raise the band above the brows, the dome's top and the knot
+            // above the head (a level whose forehead must show wears it higher).
             Colour t = a.colour("c", rgb(0xf48fb1));
-            double top = f.cy + f.ry, bandY = f.browY + f.eh * 1.3, bandH = f.eh * 0.9;
-            double domeRy = top + f.ry * 0.12 - bandY;
+            double top = f.cy + f.ry, bandY = f.browY + f.eh * a.num("band", 1.3), bandH = f.eh * 0.9;
+            double domeRy = top + f.ry * a.num("crown", 0.12) - bandY;
             // The dome's lower edge hides under the band, above the brows.
             p.ellipse(f.cx, bandY + domeRy * 0.35, f.rx * 1.1, domeRy * 0.72, t);
             p.ellipse(f.cx - f.rx * 0.3, bandY + domeRy * 0.6, f.rx * 0.5, domeRy * 0.25, lighter(t, 0.15), 15);
@@ -391,7 +393,7 @@ void addPeopleLooks(std::map<std::string, LookFn>& m)
                          darker(t, 0.12));
             p.rect(f.cx, bandY, f.rx * 2.16, bandH, bandH * 0.5, darker(t, 0.08), -3);
             p.rect(f.cx, bandY + bandH * 0.15, f.rx * 2.0, bandH * 0.25, bandH * 0.12, lighter(t, 0.25), -3);
-            double kx = f.cx + f.rx * 0.5, ky = top + f.ry * 0.08;
+            double kx = f.cx + f.rx * 0.5, ky = top + f.ry * a.num("knot", 0.08);
             p.ellipse(kx, ky, f.rx * 0.42, f.ry * 0.2, darker(t, 0.05), -25);
             p.ellipse(kx + f.rx * 0.12, ky + f.ry * 0.03, f.rx * 0.22, f.ry * 0.1, lighter(t, 0.2), -25);
             p.stroke({kx - f.rx * 0.3, ky - f.ry * 0.05, kx + f.rx * 0.3, ky + f.ry * 0.08}, std::max(2.0, 3 * u), darker(t, 0.2));

@@ -191,7 +191,8 @@ const std::vector<Screen>& screens()
          kToLevelScreen + "tap @LevelImg02.png\nwait 9.5\n" +
              repeat("dump scene\ntap @Ci_next.png\nwait 1\n", 7) + kOpenSettings,
          "Ci_next.png Ci_previous.png Spa_panelItem_*.png" + kSettings,
-         {{"main_panel.png", "Spa_panelItem_*.png", false}}},
+         {{"main_panel.png", "Spa_panelItem_*.png", false}},
+         {{"spa_pimple.png hint-circle.png", "spa_towel_head.png"}}},
         {"makeup",
          kToLevelScreen + "tap @LevelImg03.png\nwait 6\n" +
              repeat("dump scene\ntap @Makeup_next.png\nwait 0.6\n", 9) + kOpenSettings,
