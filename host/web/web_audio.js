@@ -8,7 +8,9 @@
 //
 // Headroom: everything is mixed 12 dB down into a limiter at -1 dBFS, so music, a voice line and
 // any number of effects together never clip, and the music dips 6 dB while a sustained effect (a
-// voice line, anything of a second or more) sounds. The game's volumes stay as it set them.
+// voice line, anything of 0.4 s or more) sounds. Copies of one effect started together (a page
+// that plays the same sound for each of its items at once) share one copy's level, 1/k each,
+// instead of adding up to k times as loud. The game's volumes stay as it set them.
 "use strict";
 
 var Module = typeof Module !== "undefined" ? Module : {};
@@ -28,7 +30,9 @@ Module.webAudio = (function () {
   const stats = { started: 0, files: [], available: !!AudioContextClass, unlocked: false };
   const kHeadroom = 0.25;        // -12 dB for every source
   const kDuckedMusic = 0.5;      // -6 dB under a sustained effect
-  const kSustained = 1.0;        // seconds: an effect this long counts as a voice line
+  const kSustained = 0.4;        // seconds: an effect this long counts as a voice line
+  const kTogether = 0.01;        // seconds: copies of one effect started this close share a level
+  const stacks = new Map();      // path -> the copies of that effect last started together
   let duck = null;               // the music's ducking gain
   let sustained = 0;             // sustained effects sounding now
 
@@ -130,6 +134,22 @@ Module.webAudio = (function () {
     try { s.source.stop(); } catch (error) { /* already stopped */ }
     s.source.disconnect();
     s.source = null;
+    if (s.level) { s.level.disconnect(); s.level = null; }
+  }
+
+  // An effect's own level: 1/k for each of k copies of its file started together.
+  function levelFor(s) {
+    s.level = context.createGain();
+    s.level.connect(gains.effects);
+    const t = context.currentTime;
+    let stack = stacks.get(s.path);
+    if (!stack || t - stack.at > kTogether) {
+      stack = { at: t, copies: [] };
+      stacks.set(s.path, stack);
+    }
+    stack.copies.push(s);
+    for (const copy of stack.copies) if (copy.level) copy.level.gain.value = 1 / stack.copies.length;
+    return s.level;
   }
 
   function start(s) {
@@ -146,7 +166,7 @@ Module.webAudio = (function () {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.loop = s.loop;
-      source.connect(gains[s.kind]);
+      source.connect(s.kind === "effects" ? levelFor(s) : gains[s.kind]);
       source.onended = () => { if (s.source === source) finish(s); };
       source.start(0, at);
       s.source = source;
@@ -221,7 +241,9 @@ Module.webAudio = (function () {
         musicDucked: sustained > 0,
         volumes: { ...volumes },
         music: music && !music.over ? { file: music.path.split("/").pop(), sounding: !!music.source } : null,
-        effects: [...effects.entries()].map(([id, s]) => ({ id, file: s.path.split("/").pop(), sounding: !!s.source })),
+        effects: [...effects.entries()].map(([id, s]) => ({
+          id, file: s.path.split("/").pop(), sounding: !!s.source, level: s.level ? s.level.gain.value : null,
+        })),
       };
     },
   };

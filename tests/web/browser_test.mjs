@@ -220,6 +220,22 @@ await part("tablet", async () => {
   check(audio.stats.unlocked && audio.state.context === "running", "Web Audio runs after the first touch", audio.state.context);
   check(audio.state.limited, "the sounds are mixed with headroom into a limiter");
   check(audio.stats.started > 0 && audio.stats.files.includes("Main Screen.mp3"), "sounds were started through Web Audio", audio.stats.files.slice(0, 6).join(", "));
+  // Three copies of one effect started at once share one copy's level; one started alone keeps its own.
+  const stacked = async (copies) => {
+    const ids = await page.evaluate((n) => {
+      const ids = Array.from({ length: n }, (_, i) => 90000 + n * 10 + i);
+      for (const id of ids) Module.webAudio.playEffect(id, "/resources/tool entry.mp3", true);
+      return ids;
+    }, copies);
+    await page.waitForFunction((ids) => ids.every((id) => Module.webAudio.state().effects.some((e) => e.id === id && e.sounding)),
+      { timeout: 10000 }, ids);
+    const levels = await page.evaluate((ids) => Module.webAudio.state().effects.filter((e) => ids.includes(e.id)).map((e) => e.level), ids);
+    await page.evaluate((ids) => ids.forEach((id) => Module.webAudio.stopEffect(id)), ids);
+    return levels;
+  };
+  const three = await stacked(3), one = await stacked(1);
+  check(three.length === 3 && three.every((l) => Math.abs(l - 1 / 3) < 1e-6) && one.length === 1 && one[0] === 1,
+    "copies of one effect started together share one copy's level", `${three} / ${one}`);
 
   // The music switch off: the game's switch and the volume it sets (after the share's touch lock).
   const musicOff = async () => (await dump(page, "globals")).music === 0;
