@@ -127,10 +127,10 @@ static double targetLoudness(Kind kind)
 // Brings `in` to `target` in `out` (`flat` is a scratch file), unless that would lift its peak
 // over -3.5 dBFS (the mp3 encoder's overshoot stays under -3). Rumble under 20 Hz and any offset
 // go first (they use up headroom without being heard; -G keeps that filter from clipping a
-// full-scale source), and every sound starts and ends with a short fade, so that nothing starts
-// or stops on a step (a click), a looped track's seam included. `edges` ends the chain: a few
-// milliseconds of silence around an effect keep the encoder's smearing of a noisy start before
-// the first sample the mixer plays.
+// full-scale source). `edges` ends the chain: the caller's short fades at the start and the end,
+// so that nothing starts or stops on a step (a click), a looped track's seam included, and a few
+// milliseconds of silence around an effect that keep the encoder's smearing of a noisy start
+// before the first sample the mixer plays.
 std::string normaliseCommand(const std::string& in, const std::string& flat, const std::string& out, double target,
                              const std::string& edges)
 {
@@ -140,7 +140,7 @@ std::string normaliseCommand(const std::string& in, const std::string& flat, con
            " -n highpass 60 treble 4 1500 stats 2>&1 | awk '/RMS lev dB/{print \"k\", $4}'; sox " + flat +
            " -n stats 2>&1 | awk '/Pk lev dB/{print \"p\", $4}'; } | awk '$1==\"k\"{k=$2+0} $1==\"p\"{p=$2+0} "
            "END{g=" + goal + "-k; if (-3.5-p<g) g=-3.5-p; if (k<-90) g=0; printf \"%.2f\", g}') && sox " + flat + " " + out +
-           " gain $g fade h 0.005 -0 0.01" + edges + " && rm -f " + flat;
+           " gain $g" + edges + " && rm -f " + flat;
 }
 
 // A tune written as notes, `notes="C5:C3 E5:C3 G5:G2*2 ..."`: each a melody note over a bass note,
@@ -176,9 +176,23 @@ std::string soundCommand(const Resource& res, const std::string& outPath, const 
     std::string wav = quoteShell(tmpDir + "/" + res.name + ".wav");
     std::string flat = quoteShell(tmpDir + "/" + res.name + ".flat.wav");
     std::string mp3 = quoteShell(outPath);
-    std::string finish = " && " + normaliseCommand(raw, flat, wav, targetLoudness(res.kind),
-                                                 res.kind == Kind::Effect ? " pad 0.004 0.004" : "") + " && rm -f " + raw +
+    // An effect the game loops (`loop=SECONDS`) is made seamless: its last SECONDS are faded into
+    // its start, so that the loop runs on sample for sample, and it gets no fades of its own.
+    const double crossfade = res.kind == Kind::Effect ? res.entry->number("loop", 0) : 0;
+    std::string edges = crossfade > 0 ? "" : " fade h 0.005 -0 0.01";
+    if (res.kind == Kind::Effect && crossfade <= 0) edges += " pad 0.004 0.004";
+    std::string finish = " && " + normaliseCommand(raw, flat, wav, targetLoudness(res.kind), edges) + " && rm -f " + raw +
                          " && lame --quiet -b 64 " + wav + " " + mp3 + " && rm -f " + wav;
+    if (crossfade > 0) {
+        const std::string body = quoteShell(tmpDir + "/" + res.name + ".body.wav");
+        const std::string tail = quoteShell(tmpDir + "/" + res.name + ".tail.wav");
+        char x[32];
+        std::snprintf(x, sizeof x, "%.3f", crossfade);
+        const std::string seconds = x;
+        finish = " && sox " + raw + " " + body + " trim 0 -" + seconds + " fade q " + seconds + " && sox " + raw + " " +
+                 tail + " trim -" + seconds + " fade q 0 " + seconds + " " + seconds + " && sox -m -v 1 " + body +
+                 " -v 1 " + tail + " " + raw + " && rm -f " + body + " " + tail + finish;
+    }
     if (res.kind == Kind::Voice) {
         // The most natural female voice installed, slower than its default for small children:
         // festival's HTS voice, then flite's, then espeak-ng's. The synthesisers' own silence

@@ -24,6 +24,7 @@ namespace {
 struct Decoded {
     std::string name;
     assetgen::Kind kind;
+    bool loop = false;         // an effect the game loops: made seamless
     int fileRate = 0;          // from the first mp3 frame's header
     double first = 0, last = 0;  // first and last sample, full scale 1
     double peak = 0;
@@ -90,7 +91,7 @@ protected:
             if (!chunk) continue;
             const auto* pcm = reinterpret_cast<const int16_t*>(chunk->abuf);
             const size_t frames = chunk->alen / 2 / size_t(m_channels);
-            Decoded d{r.name, r.kind};
+            Decoded d{r.name, r.kind, r.entry->number("loop", 0) > 0};
             std::ifstream in(path, std::ios::binary);
             const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             d.fileRate = mp3Rate(bytes);
@@ -103,8 +104,8 @@ protected:
                 if (v > 0.01 && lead == frames) lead = f;
             }
             if (frames > 0) {
-                d.first = std::abs(pcm[0] / 32768.0);
-                d.last = std::abs(pcm[(frames - 1) * size_t(m_channels)] / 32768.0);
+                d.first = pcm[0] / 32768.0;
+                d.last = pcm[(frames - 1) * size_t(m_channels)] / 32768.0;
                 d.rmsDb = 10 * std::log10(std::max(1e-12, sum / double(frames)));
             }
             d.leadSeconds = double(lead) / m_frequency;
@@ -129,9 +130,13 @@ TEST_F(GeneratedSounds, PlayWholeFromZeroToZeroUnderFullScale)
         // delay cuts the last 23 ms of it.
         EXPECT_EQ(d.fileRate, m_frequency);
         // A first or last sample far from zero is a step: a click at the start, the end or, in a
-        // looped track, at every seam.
-        EXPECT_LT(d.first, 0.02);
-        EXPECT_LT(d.last, 0.02);
+        // looped track, at every seam. A seamless loop runs on from its last sample to its first.
+        if (d.loop) {
+            EXPECT_LT(std::abs(d.last - d.first), 0.1);
+        } else {
+            EXPECT_LT(std::abs(d.first), 0.02);
+            EXPECT_LT(std::abs(d.last), 0.02);
+        }
         EXPECT_LT(d.peak, 0.89);
         if (d.kind == assetgen::Kind::Voice) {
             EXPECT_LT(d.leadSeconds, 0.05) << "silence before the words";
