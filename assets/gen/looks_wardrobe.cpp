@@ -18,12 +18,12 @@ struct Piece {
 Piece pieceBox(const std::string& part)
 {
     if (part == "top") return {398, 645, 200, 230};
-    if (part == "skirt") return {398, 420, 240, 270};
+    if (part == "skirt") return {398, 420, 300, 270};
     if (part == "dress") return {398, 490, 280, 540};
     if (part == "leggings") return {398, 180, 110, 330};
     if (part == "sandals") return {398, 25, 120, 50};
     if (part == "wand") return {565, 590, 70, 240};
-    if (part == "hair") return {398, 850, 260, 330};
+    if (part == "hair") return {400, 778, 200, 400}; // down to the ends of the longest hair
     if (part == "hairband") return {398, 940, 150, 80};
     // Jewellery cards show it close up: one ear ring at her ear, the front of the necklace
     if (part == "earrings") return {460, 850, 44, 40};

@@ -301,28 +301,43 @@ TEST(Assets, DressedCharacterLayersAreWholeAtTheirSides)
     EXPECT_GT(layers, 50);
 }
 
+// Calls `each` with every generated picture whose manifest entry `wanted` picks, decoded; returns
+// how many there were.
+template <class Wanted, class Each>
+int forEachPicture(Wanted wanted, Each each)
+{
+    assetgen::Manifest manifest;
+    std::string error;
+    EXPECT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
+    int count = 0;
+    for (const assetgen::Resource& r : manifest.resources()) {
+        if (r.kind != assetgen::Kind::Picture || !r.entry || !wanted(*r.entry)) continue;
+        auto image = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / r.name).string());
+        EXPECT_TRUE(image && !image->empty()) << r.name;
+        if (!image || image->empty()) continue;
+        ++count;
+        each(r.name, *image);
+    }
+    return count;
+}
+
 // The parts laid over her face (blush glows, eye shadow, false lashes, ear rings, the lash hint)
 // are whole inside their pictures: where one reaches its picture's edge the face shows a straight
 // cut. Her body and hair run out of the frame and are left out.
 TEST(Assets, FacePartsAreWholeInsideTheirPictures)
 {
-    assetgen::Manifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.loadFile(MOONPETAL_ASSET_MANIFEST, error)) << error;
-    int parts = 0;
-    for (const assetgen::Resource& r : manifest.resources()) {
-        if (r.kind != assetgen::Kind::Picture || !r.entry || r.entry->param("look", "") != "face") continue;
-        const std::string part = r.entry->param("part", "");
-        if (part == "body" || part == "hair") continue;
-        auto image = engine::Image::loadPng((fs::path(MOONPETAL_RESOURCE_DIR) / r.name).string());
-        ASSERT_TRUE(image && !image->empty()) << r.name;
-        ++parts;
-        const int w = image->width(), h = image->height();
-        int edge = 0;
-        for (int x = 0; x < w; ++x) edge = std::max({edge, int(image->pixel(x, 0)[3]), int(image->pixel(x, h - 1)[3])});
-        for (int y = 0; y < h; ++y) edge = std::max({edge, int(image->pixel(0, y)[3]), int(image->pixel(w - 1, y)[3])});
-        EXPECT_LE(edge, 8) << r.name;
-    }
+    const int parts = forEachPicture(
+        [](const assetgen::Entry& e) {
+            const std::string part = e.param("part", "");
+            return e.param("look", "") == "face" && part != "body" && part != "hair";
+        },
+        [](const std::string& name, const engine::Image& image) {
+            const int w = image.width(), h = image.height();
+            int edge = 0;
+            for (int x = 0; x < w; ++x) edge = std::max({edge, int(image.pixel(x, 0)[3]), int(image.pixel(x, h - 1)[3])});
+            for (int y = 0; y < h; ++y) edge = std::max({edge, int(image.pixel(0, y)[3]), int(image.pixel(w - 1, y)[3])});
+            EXPECT_LE(edge, 8) << name;
+        });
     EXPECT_GT(parts, 100);
 }
 
@@ -367,6 +382,26 @@ TEST(Assets, ChoiceCardsOfOneSetLookDifferent)
         EXPECT_GE(least, 0.01) << pattern;
     }
     EXPECT_GT(compared, 100);
+}
+
+// A choice card's item stays inside the card: nothing is drawn over the card's pink rim (away from
+// its rounded corners).
+TEST(Assets, ChoiceCardItemsStayInsideTheirCards)
+{
+    const int cards = forEachPicture(
+        [](const assetgen::Entry& e) { return e.param("look", "") == "thumb" && e.param("card", "").empty(); },
+        [](const std::string& name, const engine::Image& image) {
+            const int w = image.width(), h = image.height(), corner = std::min(w, h) / 4;
+            auto rim = [&](int x, int y) {
+                const uint8_t* p = image.pixel(x, y);
+                return std::abs(p[0] - 0xf0) + std::abs(p[1] - 0x62) + std::abs(p[2] - 0x92) < 60;
+            };
+            int over = 0;
+            for (int x = corner; x < w - corner; ++x) over += !rim(x, 2) + !rim(x, h - 3);
+            for (int y = corner; y < h - corner; ++y) over += !rim(2, y) + !rim(w - 3, y);
+            EXPECT_EQ(over, 0) << name;
+        });
+    EXPECT_GT(cards, 100);
 }
 
 TEST(Assets, TextTableHasTheStoryInFourLanguages)
