@@ -222,7 +222,8 @@ std::string soundCommand(const Resource& res, const std::string& outPath, const 
     std::string synth = res.entry->param("synth", "");
     if (synth.empty()) synth = tuneSynth(res);
     if (synth.empty()) return "";
-    return "sox -q -n -r " + std::to_string(kRate) + " -c 1 " + raw + " " + synth + finish;
+    // -R: the same noise from a recipe on every build and machine.
+    return "sox -q -R -n -r " + std::to_string(kRate) + " -c 1 " + raw + " " + synth + finish;
 }
 
 }  // namespace assetgen

@@ -28,6 +28,7 @@ struct Decoded {
     int fileRate = 0;          // from the first mp3 frame's header
     double first = 0, last = 0;  // first and last sample, full scale 1
     double peak = 0;
+    double maxStep = 0;        // the largest step from one sample to the next inside the sound
     double rmsDb = 0;
     double leadSeconds = 0;    // before the first sample above -40 dBFS
 };
@@ -100,6 +101,8 @@ protected:
             for (size_t f = 0; f < frames; ++f) {
                 const double v = std::abs(pcm[f * size_t(m_channels)] / 32768.0);
                 d.peak = std::max(d.peak, v);
+                const size_t at = f * size_t(m_channels);
+                if (f > 0) d.maxStep = std::max(d.maxStep, std::abs(pcm[at] - pcm[at - size_t(m_channels)]) / 32768.0);
                 sum += v * v;
                 if (v > 0.01 && lead == frames) lead = f;
             }
@@ -130,9 +133,10 @@ TEST_F(GeneratedSounds, PlayWholeFromZeroToZeroUnderFullScale)
         // delay cuts the last 23 ms of it.
         EXPECT_EQ(d.fileRate, m_frequency);
         // A first or last sample far from zero is a step: a click at the start, the end or, in a
-        // looped track, at every seam. A seamless loop runs on from its last sample to its first.
+        // looped track, at every seam. A seamless loop runs on from its last sample to its first
+        // with a step like those inside it.
         if (d.loop) {
-            EXPECT_LT(std::abs(d.last - d.first), 0.1);
+            EXPECT_LE(std::abs(d.last - d.first), d.maxStep);
         } else {
             EXPECT_LT(std::abs(d.first), 0.02);
             EXPECT_LT(std::abs(d.last), 0.02);
