@@ -717,14 +717,33 @@ bool sampleOverRows128(const BilinearSource& src, int32_t ds, int32_t dt, uint32
     if (src.maxX <= src.minX || src.maxY <= src.minY) return false;
     const RowWalker walker(src, ds, dt, modulate);
     const FlatRows flat{walker, src};
+#if MOONPETAL_WASM_SIMD
+    // A short row's target lines are all read once before it is sampled, so that their cache
+    // misses overlap rather than come one after the other (the last group's read first, the
+    // blending pass's later); WebAssembly has no prefetch. (Long rows gained nothing from it.)
+    uint32_t touched = 0;
+    auto touch = [&](const RowSpan& row) {
+        if (row.n <= 0 || row.n > 64) return;
+#pragma clang loop vectorize(disable)
+        for (int i = 0; i < row.n; i += 16) touched += row.dst[i];
+        touched += row.dst[row.n - 1];
+    };
+#else
+    auto touch = [](const RowSpan&) {};
+#endif
     withSamplerVariant(src, modulate, [&](auto table, auto modulated) {
         for (int r = 0; r < count; ++r) {
+            touch(rows[r]);
             if (dt == 0)
                 flat.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
             else
                 walker.over<decltype(table)::value, decltype(modulated)::value>(rows[r]);
         }
     });
+#if MOONPETAL_WASM_SIMD
+    volatile uint32_t keep = touched;  // so that the reads are not left out
+    (void)keep;
+#endif
     return true;
 }
 
