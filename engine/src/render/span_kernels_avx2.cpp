@@ -502,6 +502,8 @@ struct FlatRows {
         store8(dst + last, lastOut);
     }
 
+    static constexpr int64_t kTexelsAhead = 1024;
+
     template <bool kTable, bool kModulated>
     MOONPETAL_TARGET_AVX2 __attribute__((always_inline)) inline void overStepping(const RowSpan& row) const
     {
@@ -518,6 +520,16 @@ struct FlatRows {
         };
         overGroups(row, [&](int i) __attribute__((always_inline)) MOONPETAL_TARGET_AVX2 {
             if (!f.inside(i, 8)) return w.template group<kTable, kModulated>(row.s, row.t, i, true);
+            // The large pictures drawn so stream their texels from memory faster than the
+            // processor fetches them unasked: both source rows are fetched 1,024 texels (a
+            // cache line every other group) ahead, which reaches into the next rows at a row's end.
+            // The address is found as a number: it may lie past the picture, which a fetch
+            // hint may name but a pointer may not.
+            if (i & 8) {
+                const uintptr_t ahead = uintptr_t(f.column + i + kTexelsAhead) * sizeof(uint32_t);
+                _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(f.top) + ahead), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(f.bottom) + ahead), _MM_HINT_T0);
+            }
             __m256i a, b;
             mix(f.column + i, a, b);
             if (f.fx != 0) {
