@@ -10,7 +10,8 @@
 // any number of effects together never clip, and the music dips 6 dB while a sustained effect (a
 // voice line, anything of 0.4 s or more) sounds. Copies of one effect started together (a page
 // that plays the same sound for each of its items at once) share one copy's level, 1/k each,
-// instead of adding up to k times as loud. The game's volumes stay as it set them.
+// instead of adding up to k times as loud. The game's volumes stay as it set them. A sound stopped
+// while it plays goes down a short ramp first: cut in mid-swing, it clicks.
 "use strict";
 
 var Module = typeof Module !== "undefined" ? Module : {};
@@ -32,6 +33,7 @@ Module.webAudio = (function () {
   const kDuckedMusic = 0.5;      // -6 dB under a sustained effect
   const kSustained = 0.4;        // seconds: an effect this long counts as a voice line
   const kTogether = 0.01;        // seconds: copies of one effect started this close share a level
+  const kStopRamp = 0.008;       // seconds: the fade of a sound stopped while it plays
   const stacks = new Map();      // path -> the copies of that effect last started together
   let duck = null;               // the music's ducking gain
   let sustained = 0;             // sustained effects sounding now
@@ -130,23 +132,30 @@ Module.webAudio = (function () {
       if (--sustained === 0) setDucked(false);
     }
     if (!s.source) return;
-    s.source.onended = null;
-    try { s.source.stop(); } catch (error) { /* already stopped */ }
-    s.source.disconnect();
+    const source = s.source, level = s.level, t = context.currentTime;
     s.source = null;
-    if (s.level) { s.level.disconnect(); s.level = null; }
+    s.level = null;
+    level.gain.cancelScheduledValues(t);
+    level.gain.setValueAtTime(level.gain.value, t);
+    level.gain.linearRampToValueAtTime(0, t + kStopRamp);
+    source.onended = () => { source.disconnect(); level.disconnect(); };
+    try { source.stop(t + kStopRamp); } catch (error) { source.onended(); /* already stopped */ }
   }
 
-  // An effect's own level: 1/k for each of k copies of its file started together.
+  // A sound's own level: for an effect, 1/k for each of k copies of its file started together.
+  // "Together" is read on the page's clock: the audio clock stands still while the audio thread
+  // waits for its turn, and would join copies started well apart. Copies stopped since count no more.
   function levelFor(s) {
     s.level = context.createGain();
-    s.level.connect(gains.effects);
-    const t = context.currentTime;
+    s.level.connect(gains[s.kind]);
+    if (s.kind !== "effects") return s.level;
+    const t = now();
     let stack = stacks.get(s.path);
     if (!stack || t - stack.at > kTogether) {
       stack = { at: t, copies: [] };
       stacks.set(s.path, stack);
     }
+    stack.copies = stack.copies.filter((copy) => copy.level);
     stack.copies.push(s);
     for (const copy of stack.copies) if (copy.level) copy.level.gain.value = 1 / stack.copies.length;
     return s.level;
@@ -166,7 +175,7 @@ Module.webAudio = (function () {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.loop = s.loop;
-      source.connect(s.kind === "effects" ? levelFor(s) : gains[s.kind]);
+      source.connect(levelFor(s));
       source.onended = () => { if (s.source === source) finish(s); };
       source.start(0, at);
       s.source = source;
