@@ -111,6 +111,24 @@ void skin(Pen& p, const Face& f, const std::string& kit, bool holes)
     p.ellipse(f.cx - f.rx, f.ey - f.eh * 0.4, f.rx * 0.16, f.ry * 0.15, kSkinShade);
     p.ellipse(f.cx + f.rx, f.ey - f.eh * 0.4, f.rx * 0.16, f.ry * 0.15, kSkinShade);
     p.ellipse(f.cx, f.cy, f.rx, f.ry, kSkin);
+    if (kit == "spa") {
+        // Her hair is wrapped in the towel, which sits high to leave the forehead free: locks
+        // tucked under its band fall at the temples to the tops of the ears, so the head reads
+        // as hair under a towel and not a bare dome. Their inner edge keeps clear of the
+        // forehead pimples.
+        const Colour hairC = rgb(0xf9d976), hairShade = darker(hairC, 0.22);
+        const std::vector<double> lock = {-60, 805, -175, 805, -182, 760, -178, 710, -168, 668, -158, 650,
+                                          -150, 668, -136, 700, -120, 728, -108, 752, -96, 774, -78, 792};
+        for (int s : {-1, 1}) {
+            std::vector<double> pts;
+            for (size_t k = 0; k < lock.size(); k += 2) {
+                pts.push_back(f.cx + s * lock[k]);
+                pts.push_back(lock[k + 1]);
+            }
+            p.poly(pts, hairC);
+        }
+        for (int s : {-1, 1}) p.stroke({f.cx + s * 140, 792, f.cx + s * 160, 735, f.cx + s * 158, 675}, 3 * u, hairShade);
+    }
     p.ellipse(f.cx, f.noseY, f.rx * 0.07, f.ry * 0.05, kSkinShade);
     if (kit != "makeup") {
         p.ellipse(f.lipX, f.lipY, f.lipW / 2, f.lipH / 2, rgb(0xe57373));
