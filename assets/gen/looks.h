@@ -49,6 +49,10 @@ void addWardrobeLooks(std::map<std::string, LookFn>& out);
 void drawHairRound(Pen& p, double cx, double cy, double rx, double ry, double browY, double eyeH, int style,
                    const Colour& c);
 
+// The lowest point of a dress-up hair style with the head it is drawn on, in the dressed
+// character's design units.
+double dressHairBottom(int style);
+
 // A small label at the bottom of a picture, readable for QA.
 void drawLabel(Pen& pen, const LookArgs& a);
 

@@ -142,6 +142,15 @@ void skin(Pen& p, const Face& f, const std::string& kit, bool holes)
         for (int s = 0; s < 2; ++s) p.eraseEllipse(f.ex[s], f.ey, f.ew / 2, f.eh / 2);
 }
 
+// How far the locks fall below the face's centre, in face heights (ry).
+double hairLength(const std::string& kit, int style)
+{
+    int length = style % 3;  // 0 a bob to the chin, 1 long, 2 to the shoulders
+    double len = length == 0 ? 1.05 : length == 1 ? 2.5 : 1.75;
+    if (kit == "dress") len *= 1.25;
+    return style % 4 == 3 ? 1.0 : len;  // a pony tail gathers the locks
+}
+
 // Hair that frames the face: a back mass (hood and falling locks, cut away where the face is, so
 // the layer can lie over the face), buns or a pony tail by style, then a crown whose lower edge is
 // a fringe of pointed locks parted to one side, with a shine and a few strands.
@@ -149,11 +158,9 @@ void hair(Pen& p, const Face& f, const std::string& kit, int style, const Colour
 {
     double u = unit(f), top = f.cy + f.ry;
     Colour shade = darker(c, 0.22), deep = darker(c, 0.4), shine = lighter(c, 0.45);
-    int length = style % 3;  // 0 a bob to the chin, 1 long, 2 to the shoulders
+    int length = style % 3;
     bool curls = style % 2 == 0, buns = style % 4 == 2, tail = style % 4 == 3;
-    double len = length == 0 ? 1.05 : length == 1 ? 2.5 : 1.75;
-    if (kit == "dress") len *= 1.25;
-    if (tail) len = 1.0;
+    double len = hairLength(kit, style);
     double bottom = std::max(f.cy - f.ry * len, p.y0() + 6 * u);
     if (kit == "bath") bottom = std::max(bottom, 420.0);  // the locks end in the foam, not under water
     double lockW = f.rx * (length == 0 ? 0.3 : 0.36);
@@ -247,6 +254,11 @@ void hair(Pen& p, const Face& f, const std::string& kit, int style, const Colour
 }
 
 }  // namespace
+
+double dressHairBottom(int style)
+{
+    return kDress.cy - kDress.ry * std::max(1.0, hairLength("dress", style));
+}
 
 void drawHairRound(Pen& p, double cx, double cy, double rx, double ry, double browY, double eyeH, int style,
                    const Colour& c)

@@ -94,6 +94,9 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
         Colour c = a.colour("c", paletteColour("cloth", a.i()));
         Piece b = pieceBox(item);
         bool known = b.w != 100 || b.cx != 0;
+        // Every hair card has the scale of the longest style, and each style is centred on its
+        // own length, so a short one does not sit high with empty card below it
+        if (item == "hair") b.cy = (b.cy + b.h / 2 + dressHairBottom(a.i() ? a.i() : int(a.num("style", 10)))) / 2;
         if (known) {
             // A labelled card keeps the item above its words
             const double words = a.label().empty() ? 0 : 12;

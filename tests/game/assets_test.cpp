@@ -404,6 +404,34 @@ TEST(Assets, ChoiceCardItemsStayInsideTheirCards)
     EXPECT_GT(cards, 100);
 }
 
+// A hair style's card shows the style in the middle of the card: the empty card above it and below
+// it are alike, for a short style as for the long ones whose length sets the cards' scale.
+TEST(Assets, HairCardsShowTheStyleInTheMiddle)
+{
+    const int cards = forEachPicture(
+        [](const assetgen::Entry& e) {
+            return e.param("look", "") == "thumb" && e.param("item", "") == "hair" && e.param("label", "").empty();
+        },
+        [](const std::string& name, const engine::Image& image) {
+            // Rows are read between the rounded corners, inside the rim
+            const int w = image.width(), h = image.height(), inset = 6, corner = std::min(w, h) / 4;
+            int top = -1, bottom = -1;
+            for (int y = inset; y < h - inset; ++y)
+                for (int x = corner; x < w - corner; ++x) {
+                    const uint8_t* p = image.pixel(x, y);
+                    if (std::abs(p[0] - 0xff) + std::abs(p[1] - 0xf3) + std::abs(p[2] - 0xf8) > 60) {
+                        if (top < 0) top = y;
+                        bottom = y;
+                        break;
+                    }
+                }
+            ASSERT_GE(top, 0) << name << " shows nothing";
+            const int above = top - inset, below = h - inset - 1 - bottom;
+            EXPECT_LE(std::abs(above - below), h / 8) << name << ": " << above << " above, " << below << " below";
+        });
+    EXPECT_GT(cards, 15);
+}
+
 TEST(Assets, TextTableHasTheStoryInFourLanguages)
 {
     std::string bytes = readFile(fs::path(MOONPETAL_RESOURCE_DIR) / "MultiLanguage.plist");
