@@ -31,6 +31,9 @@ Piece pieceBox(const std::string& part)
     return {0, 0, 100, 100};
 }
 
+// Skirts hang from the waist at 550, short and long ones in turn.
+double skirtHem(int k) { return 550 - (200 + (k % 2) * 50); }
+
 void wear(Pen& p, const std::string& part, int k, const Colour& c)
 {
     Colour d = darker(c, 0.2), l = lighter(c, 0.35);
@@ -45,10 +48,10 @@ void wear(Pen& p, const std::string& part, int k, const Colour& c)
         else if (k % 3 == 1) p.heart(398, 655, 44, l);
         else for (int b = 0; b < 3; ++b) p.ellipse(398, 700 - b * 40, 6, 6, l);
     } else if (part == "skirt") {
-        double flare = 90 + (k % 3) * 25, len = 200 + (k % 2) * 50;
-        p.poly({398 - 62, 550, 398 + 62, 550, 398 + flare, 550 - len, 398 - flare, 550 - len}, c);
+        double flare = 90 + (k % 3) * 25, hem = skirtHem(k);
+        p.poly({398 - 62, 550, 398 + 62, 550, 398 + flare, hem, 398 - flare, hem}, c);
         p.rect(398, 548, 130, 18, 8, d);
-        for (int s = 0; s < 4; ++s) p.line(398 - flare * 0.6 + s * flare * 0.4, 550 - len + 8, 398 - 40 + s * 27, 540, 3, l);
+        for (int s = 0; s < 4; ++s) p.line(398 - flare * 0.6 + s * flare * 0.4, hem + 8, 398 - 40 + s * 27, 540, 3, l);
     } else if (part == "dress") {
         double flare = 110 + (k % 3) * 20, hem = 240 + (k % 2) * 40;
         p.rect(398, 680, 120, 150, 30, c);
@@ -97,6 +100,7 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
         // Every hair card has the scale of the longest style, and each style is centred on its
         // own length, so a short one does not sit high with empty card below it
         if (item == "hair") b.cy = (b.cy + b.h / 2 + dressHairBottom(a.i() ? a.i() : int(a.num("style", 10)))) / 2;
+        if (item == "skirt") b.cy = (b.cy + b.h / 2 + skirtHem(a.i())) / 2;
         if (known) {
             // A labelled card keeps the item above its words
             const double words = a.label().empty() ? 0 : 12;
@@ -128,6 +132,7 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
             // Makeup choices: a small eye, brush stroke or swatch in the chosen colour.
             double x = p.cx(), y = p.cy() + 4, r = std::min(w, h) * 0.3;
             if (item == "eye" || item == "liner" || item == "shadow") {
+                if (item == "shadow") y -= r * 0.22; // the shadow above the eye is part of the picture
                 if (item == "shadow") p.ellipse(x, y + r * 0.3, r * 1.1, r * 0.7, withAlpha(c, 0.85f));
                 p.ellipse(x, y, r, r * 0.55, rgb(0xffffff));
                 p.ellipse(x, y, r * 0.45, r * 0.45, item == "eye" ? c : rgb(0x5d4037));

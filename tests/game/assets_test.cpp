@@ -404,13 +404,16 @@ TEST(Assets, ChoiceCardItemsStayInsideTheirCards)
     EXPECT_GT(cards, 100);
 }
 
-// A hair style's card shows the style in the middle of the card: the empty card above it and below
-// it are alike, for a short style as for the long ones whose length sets the cards' scale.
-TEST(Assets, HairCardsShowTheStyleInTheMiddle)
+// Hair, skirt and eye-shadow cards show their item in the middle of the card: the empty card above
+// it and below it are alike, for a short style or skirt as for the long ones whose length sets the
+// cards' scale, and for the shadow drawn above its eye.
+TEST(Assets, ChoiceCardsShowTheirItemInTheMiddle)
 {
     const int cards = forEachPicture(
         [](const assetgen::Entry& e) {
-            return e.param("look", "") == "thumb" && e.param("item", "") == "hair" && e.param("label", "").empty();
+            const std::string item = e.param("item", "");
+            return e.param("look", "") == "thumb" && e.param("label", "").empty() &&
+                   (item == "hair" || item == "skirt" || item == "shadow");
         },
         [](const std::string& name, const engine::Image& image) {
             // Rows are read between the rounded corners, inside the rim
@@ -429,7 +432,7 @@ TEST(Assets, HairCardsShowTheStyleInTheMiddle)
             const int above = top - inset, below = h - inset - 1 - bottom;
             EXPECT_LE(std::abs(above - below), h / 8) << name << ": " << above << " above, " << below << " below";
         });
-    EXPECT_GT(cards, 15);
+    EXPECT_GT(cards, 30);
 }
 
 TEST(Assets, TextTableHasTheStoryInFourLanguages)
