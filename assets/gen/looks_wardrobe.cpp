@@ -34,6 +34,9 @@ Piece pieceBox(const std::string& part)
 // Skirts hang from the waist at 550, short and long ones in turn.
 double skirtHem(int k) { return 550 - (200 + (k % 2) * 50); }
 
+// Dresses hang from the shoulders, long and short ones in turn; the hem's frill reaches 10 lower.
+double dressHem(int k) { return 240 + (k % 2) * 40; }
+
 void wear(Pen& p, const std::string& part, int k, const Colour& c)
 {
     Colour d = darker(c, 0.2), l = lighter(c, 0.35);
@@ -53,7 +56,7 @@ void wear(Pen& p, const std::string& part, int k, const Colour& c)
         p.rect(398, 548, 130, 18, 8, d);
         for (int s = 0; s < 4; ++s) p.line(398 - flare * 0.6 + s * flare * 0.4, hem + 8, 398 - 40 + s * 27, 540, 3, l);
     } else if (part == "dress") {
-        double flare = 110 + (k % 3) * 20, hem = 240 + (k % 2) * 40;
+        double flare = 110 + (k % 3) * 20, hem = dressHem(k);
         p.rect(398, 680, 120, 150, 30, c);
         p.poly({398 - 60, 620, 398 + 60, 620, 398 + flare, hem, 398 - flare, hem}, c);
         p.ellipse(398, hem + 6, flare, 16, d);
@@ -101,11 +104,16 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
         // own length, so a short one does not sit high with empty card below it
         if (item == "hair") b.cy = (b.cy + b.h / 2 + dressHairBottom(a.i() ? a.i() : int(a.num("style", 10)))) / 2;
         if (item == "skirt") b.cy = (b.cy + b.h / 2 + skirtHem(a.i())) / 2;
+        if (item == "dress") b.cy = (b.cy + b.h / 2 + dressHem(a.i()) - 10) / 2;
+        // The band sits on the top of a stand-in head that reaches below the band's box: the
+        // card shows both, from the head's lowest point to the band's top (about 966)
+        if (item == "hairband" && a.label().empty()) b.cy = (966 + 914 - 46) / 2.0;
+        // A labelled card keeps the item a little above its words; an unlabelled one has it in
+        // the middle
+        const double words = a.label().empty() ? 0 : 12, raise = a.label().empty() ? 0 : 4;
         if (known) {
-            // A labelled card keeps the item above its words
-            const double words = a.label().empty() ? 0 : 12;
             double s = std::min((w - 20) / b.w, (h - 26 - words) / b.h);
-            Affine fit = Affine::translate(p.cx(), p.cy() + 4 + words / 2).after(Affine::scaling(s, s)).after(Affine::translate(-b.cx, -b.cy));
+            Affine fit = Affine::translate(p.cx(), p.cy() + raise + words / 2).after(Affine::scaling(s, s)).after(Affine::translate(-b.cx, -b.cy));
             Pen q = p.transformed(fit);
             if (item == "hair" || item == "hairband" || item == "earrings" || item == "necklace") {
                 const std::map<std::string, LookFn>& all = looks();
@@ -130,7 +138,7 @@ void addWardrobeLooks(std::map<std::string, LookFn>& m)
             }
         } else {
             // Makeup choices: a small eye, brush stroke or swatch in the chosen colour.
-            double x = p.cx(), y = p.cy() + 4, r = std::min(w, h) * 0.3;
+            double x = p.cx(), y = p.cy() + raise, r = std::min(w, h) * 0.3;
             if (item == "eye" || item == "liner" || item == "shadow") {
                 if (item == "shadow") y -= r * 0.22; // the shadow above the eye is part of the picture
                 if (item == "shadow") p.ellipse(x, y + r * 0.3, r * 1.1, r * 0.7, withAlpha(c, 0.85f));

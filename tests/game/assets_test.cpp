@@ -404,17 +404,13 @@ TEST(Assets, ChoiceCardItemsStayInsideTheirCards)
     EXPECT_GT(cards, 100);
 }
 
-// Hair, skirt and eye-shadow cards show their item in the middle of the card: the empty card above
-// it and below it are alike, for a short style or skirt as for the long ones whose length sets the
-// cards' scale, and for the shadow drawn above its eye.
+// Unlabelled choice cards show their item in the middle of the card: the empty card above it and
+// below it are alike, for a short style, skirt or dress as for the long ones whose length sets the
+// cards' scale, for a band on its stand-in head and for the small eye, brow and tattoo marks.
 TEST(Assets, ChoiceCardsShowTheirItemInTheMiddle)
 {
     const int cards = forEachPicture(
-        [](const assetgen::Entry& e) {
-            const std::string item = e.param("item", "");
-            return e.param("look", "") == "thumb" && e.param("label", "").empty() &&
-                   (item == "hair" || item == "skirt" || item == "shadow");
-        },
+        [](const assetgen::Entry& e) { return e.param("look", "") == "thumb" && e.param("label", "").empty(); },
         [](const std::string& name, const engine::Image& image) {
             // Rows are read between the rounded corners, inside the rim
             const int w = image.width(), h = image.height(), inset = 6, corner = std::min(w, h) / 4;
